@@ -118,11 +118,16 @@ class ParagraphWrapper {
         add(word, kind);
         col_ += pw + w;
       } else if (w > width_) {
-        // A word longer than a line starts right here, and breaks by clusters.
-        size_t start = col_;
+        // A word longer than a line starts right after the white space and
+        // breaks by clusters. When the white space fills the line, the word
+        // starts on the next one: starting it at col would glue it to the
+        // word before, and the reader would see one word where there are two.
+        size_t start = 0;
         if (col_ + pw < width_) {
           if (pending_) add(*pending_, Kind::Plain);
           start = col_ + pw;
+        } else {
+          finish_line();
         }
         split(word, kind, start);
       } else {
