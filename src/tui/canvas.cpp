@@ -91,7 +91,6 @@ void Buffer::set_cell(uint16_t x, uint16_t y, std::string_view symbol, uint8_t w
     Cell& right = cells_[i + 1];
     right.symbol.clear();
     right.width = 0;
-    right.flags = 0;
     right.fg = cell.fg;
     right.bg = cell.bg;
   }

@@ -34,10 +34,10 @@ struct Rgb {
 // How text is drawn.
 struct Style {
   // Absent: the buffer's default foreground.
-  std::optional<Rgb> fg;
+  std::optional<Rgb> fg = std::nullopt;
   // Absent: the cell keeps the background it already has, so text drawn over
   // a filled box keeps the box colour.
-  std::optional<Rgb> bg;
+  std::optional<Rgb> bg = std::nullopt;
   bool bold = false;
   bool underline = false;
 
