@@ -116,7 +116,10 @@ bool in_zero_width_table(char32_t c) { return in_table(kZeroWidth, c); }
 
 bool in_wide_table(char32_t c) { return in_table(kWide, c); }
 
-bool is_pictographic(char32_t c) { return in_table(kPictographic, c); }
+bool is_pictographic(char32_t c) {
+  // Most text is ASCII, which holds no pictograph.
+  return c >= 0x00A9 && in_table(kPictographic, c);
+}
 
 bool is_white_space(char32_t c) { return in_table(kWhiteSpace, c); }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tui/text.h"
+#include "utf8_check.h"
 
 namespace tui::text {
 
@@ -110,6 +112,27 @@ TEST(Wrap, NoLineIsWiderThanTheWidthUnlessOneClusterIs) {
       EXPECT_TRUE(columns <= width || (line.size() == 1 && columns == 2))
           << "width " << width << ": " << columns;
       for (size_t i = 1; i < line.size(); ++i) EXPECT_NE(line[i - 1].kind, line[i].kind);
+    }
+  }
+}
+
+// Arbitrary bytes wrap into valid UTF-8 pieces, and only a cluster wider than
+// the width overflows a line.
+TEST(Wrap, ArbitraryBytesGiveValidPieces) {
+  std::mt19937 random(5);
+  const char alphabet[] = {' ',    'a',    '\n',   '\t',   '\x9B', '\xC3', '\xA9', '\xE4',
+                           '\xB8', '\xAD', '\xF0', '\x9F', '\x98', '\x80', '@',    '#'};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 30, ' ');
+    for (char& c : text) c = alphabet[random() % std::size(alphabet)];
+    const size_t width = random() % 6;
+    for (const Line& line : wrap(text, width)) {
+      size_t columns = 0;
+      for (const Piece& piece : line) {
+        ASSERT_TRUE(test::is_valid_utf8(piece.text));
+        columns += str_width(piece.text);
+      }
+      EXPECT_TRUE(columns <= std::max<size_t>(width, 1) || columns == 2);
     }
   }
 }
