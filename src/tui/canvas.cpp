@@ -70,7 +70,7 @@ void Buffer::set_cell(uint16_t x, uint16_t y, std::string_view symbol, uint8_t w
   const size_t i = static_cast<size_t>(y) * width_ + x;
   const size_t next = static_cast<size_t>(x) + 1;
 
-  // Overwriting the right half of a wide character leaves its left half alone.
+  // Overwriting the right half of a wide character would orphan its left half.
   if (x > 0 && cells_[i].width == 0) blank(cells_[i - 1]);
 
   // A double-width symbol in the last column has no room for its right half.
@@ -87,6 +87,7 @@ void Buffer::set_cell(uint16_t x, uint16_t y, std::string_view symbol, uint8_t w
   if (style.bg) cell.bg = *style.bg;
   cell.flags = style_flags(style);
 
+  // The right half's flags are left as they were: the terminal never draws it.
   if (wide) {
     Cell& right = cells_[i + 1];
     right.symbol.clear();
