@@ -68,6 +68,7 @@ TEST(AesIgeReference, MatchesThePublishedIgeVectors) {
   }
 }
 
+using IgeRaw = void (*)(std::span<std::uint8_t>, AesKey, AesIgeIv);
 using IgeFunction = std::function<void(std::span<std::uint8_t>, AesKey, AesIgeIv)>;
 
 struct Backend {
@@ -78,7 +79,7 @@ struct Backend {
 
 std::vector<Backend> backends() {
   std::vector<Backend> list = {
-      {"dispatch", aes_ige_encrypt, aes_ige_decrypt},
+      {"dispatch", static_cast<IgeRaw>(aes_ige_encrypt), static_cast<IgeRaw>(aes_ige_decrypt)},
       {"evp", detail::aes_ige_encrypt_evp, detail::aes_ige_decrypt_evp},
   };
 #ifdef MTPROTO_CRYPTO_HAVE_AES_NI
