@@ -26,6 +26,9 @@ std::optional<char32_t> decode_utf8_char(std::span<const std::uint8_t> bytes);
 // Appends the UTF-8 form of a Unicode scalar value.
 void append_utf8(std::string& out, char32_t c);
 
+// Whether text is entirely valid UTF-8.
+bool is_valid_utf8(std::string_view text);
+
 // The text with every invalid UTF-8 sequence replaced by U+FFFD, one
 // replacement for each maximal invalid part (as most decoders do).
 std::string repair_utf8(std::string_view bytes);
