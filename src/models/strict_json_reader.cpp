@@ -44,49 +44,28 @@ void StrictJsonReader::read_struct(std::string_view struct_name, std::span<const
                                    const std::function<void(std::size_t)>& read_field) {
   skip_whitespace();
   if (at_end() || peek() != '{') fail_type("struct " + std::string(struct_name));
-  enter_container();
-  ++pos_;
-  std::vector<bool> seen(fields.size(), false);
-  std::vector<std::string> skipped_keys;
   std::vector<std::string_view> names;
   for (const auto& field : fields) names.push_back(field.name);
-
-  skip_whitespace();
-  bool more = !at_end() && peek() == '}' ? (++pos_, false) : true;
-  while (more) {
-    skip_whitespace();
-    const std::size_t key_pos = pos_;
-    if (at_end() || peek() != '"') fail("key must be a string");
-    const std::string key = parse_string();
-    skip_whitespace();
-    expect(':', "`:`");
+  std::vector<bool> seen(fields.size(), false);
+  std::vector<std::string> skipped_keys;
+  read_members([&](const std::string& key, std::size_t key_pos) {
     const auto found = std::find(names.begin(), names.end(), key);
     if (found != names.end()) {
       const auto index = static_cast<std::size_t>(found - names.begin());
       if (seen[index]) fail_at(key_pos, decode_errors::duplicate_field(key));
       seen[index] = true;
       read_field(index);
-    } else if (unknown_keys == UnknownKeys::refuse) {
+      return;
+    }
+    if (unknown_keys == UnknownKeys::refuse) {
       fail_at(key_pos, decode_errors::unknown_field(key, names));
-    } else {
-      if (std::find(skipped_keys.begin(), skipped_keys.end(), key) != skipped_keys.end()) {
-        fail_at(key_pos, decode_errors::duplicate_field(key));
-      }
-      skipped_keys.push_back(key);
-      skip_value();
     }
-    skip_whitespace();
-    if (at_end()) fail("EOF while parsing an object");
-    if (peek() == ',') {
-      ++pos_;
-    } else if (peek() == '}') {
-      ++pos_;
-      more = false;
-    } else {
-      fail("expected `,` or `}`");
+    if (std::find(skipped_keys.begin(), skipped_keys.end(), key) != skipped_keys.end()) {
+      fail_at(key_pos, decode_errors::duplicate_field(key));
     }
-  }
-  leave_container();
+    skipped_keys.push_back(key);
+    skip_value();
+  });
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (!seen[i] && !fields[i].optional) fail(decode_errors::missing_field(fields[i].name));
   }
@@ -98,21 +77,47 @@ void StrictJsonReader::read_array(const std::function<void()>& read_element) {
   enter_container();
   ++pos_;
   skip_whitespace();
-  bool more = !at_end() && peek() == ']' ? (++pos_, false) : true;
-  while (more) {
-    read_element();
-    skip_whitespace();
-    if (at_end()) fail("EOF while parsing a list");
-    if (peek() == ',') {
-      ++pos_;
-    } else if (peek() == ']') {
-      ++pos_;
-      more = false;
-    } else {
-      fail("expected `,` or `]`");
-    }
+  if (!at_end() && peek() == ']') {
+    ++pos_;
+  } else {
+    do {
+      read_element();
+    } while (next_in_container(']'));
   }
   leave_container();
+}
+
+void StrictJsonReader::read_members(
+    const std::function<void(const std::string& key, std::size_t key_pos)>& read_member) {
+  enter_container();
+  ++pos_;  // the opening brace
+  skip_whitespace();
+  if (!at_end() && peek() == '}') {
+    ++pos_;
+  } else {
+    do {
+      skip_whitespace();
+      const std::size_t key_pos = pos_;
+      if (at_end() || peek() != '"') fail("key must be a string");
+      const std::string key = parse_string();
+      skip_whitespace();
+      expect(':', "`:`");
+      read_member(key, key_pos);
+    } while (next_in_container('}'));
+  }
+  leave_container();
+}
+
+bool StrictJsonReader::next_in_container(char close) {
+  skip_whitespace();
+  if (at_end()) fail("EOF while parsing a value");
+  if (peek() == ',') {
+    ++pos_;
+    return true;
+  }
+  if (peek() != close) fail(close == '}' ? "expected `,` or `}`" : "expected `,` or `]`");
+  ++pos_;
+  return false;
 }
 
 std::string StrictJsonReader::read_string() {
@@ -348,32 +353,9 @@ void StrictJsonReader::skip_value() {
   skip_whitespace();
   if (at_end()) fail("EOF while parsing a value");
   switch (peek()) {
-    case '{': {
-      enter_container();
-      ++pos_;
-      skip_whitespace();
-      bool more = !at_end() && peek() == '}' ? (++pos_, false) : true;
-      while (more) {
-        skip_whitespace();
-        if (at_end() || peek() != '"') fail("key must be a string");
-        parse_string();
-        skip_whitespace();
-        expect(':', "`:`");
-        skip_value();
-        skip_whitespace();
-        if (at_end()) fail("EOF while parsing an object");
-        if (peek() == ',') {
-          ++pos_;
-        } else if (peek() == '}') {
-          ++pos_;
-          more = false;
-        } else {
-          fail("expected `,` or `}`");
-        }
-      }
-      leave_container();
+    case '{':
+      read_members([this](const std::string&, std::size_t) { skip_value(); });
       return;
-    }
     case '[':
       read_array([this] { skip_value(); });
       return;

@@ -88,6 +88,11 @@ class StrictJsonReader {
   void expect(char c, std::string_view what);
   void expect_literal(std::string_view literal);
   void enter_container();
+  // Reads the members of the object whose opening brace is next; `read_member` reads each value.
+  void read_members(
+      const std::function<void(const std::string& key, std::size_t key_pos)>& read_member);
+  // After a member or element: consumes a comma (true, more follow) or `close` (false).
+  bool next_in_container(char close);
   void leave_container() { --depth_; }
   std::string parse_string();
   std::uint32_t parse_hex4();
