@@ -21,23 +21,23 @@ AssetRef AssetRef::from_payload(models::StrictJsonReader& reader) {
   using Field = models::StrictJsonReader::Field;
   static constexpr std::array<Field, 4> fields = {{{"v"}, {"chat"}, {"message"}, {"media"}}};
   AssetRef ref;
-  reader.read_struct("AssetRef", fields, models::StrictJsonReader::UnknownKeys::refuse,
-                     [&](std::size_t index) {
-                       switch (index) {
-                         case 0:
-                           ref.v = reader.read_integer<std::uint8_t>();
-                           break;
-                         case 1:
-                           ref.chat = reader.read_string();
-                           break;
-                         case 2:
-                           ref.message = reader.read_integer<std::int32_t>();
-                           break;
-                         case 3:
-                           ref.media = reader.read_integer<std::int64_t>();
-                           break;
-                       }
-                     });
+  const auto read_field = [&](std::size_t index) {
+    switch (index) {
+      case 0:
+        ref.v = reader.read_integer<std::uint8_t>();
+        break;
+      case 1:
+        ref.chat = reader.read_string();
+        break;
+      case 2:
+        ref.message = reader.read_integer<std::int32_t>();
+        break;
+      case 3:
+        ref.media = reader.read_integer<std::int64_t>();
+        break;
+    }
+  };
+  reader.read_struct("AssetRef", fields, models::StrictJsonReader::UnknownKeys::refuse, read_field);
   return ref;
 }
 
