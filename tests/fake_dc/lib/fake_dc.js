@@ -97,6 +97,7 @@ export class FakeDc {
         return { id: dc.id, host: this.host, port: dc.port, auth_key: dc.permanentKey.toString('hex'), auth_key_id: record.id, authorized: record.userId !== null };
       }),
       rsa: { fingerprint: this.rsaKey.fingerprint.toString(), public_key_pem: this.rsaKey.publicPem, public_key_path: this.rsaKey.publicPath },
+      state: { ...account.state },
       self: account.selfId === null ? null : { id: account.selfId, access_hash: account.users.get(account.selfId).accessHash.toString() },
       peers,
       files: [...account.files.keys()].map((location) => {
