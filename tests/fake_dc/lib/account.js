@@ -61,6 +61,9 @@ export class Account {
   }
 
   makeDialog(dialog) {
+    if (dialog.folder_entry !== undefined) {
+      return { key: null, folderEntry: Number(dialog.folder_entry), pinned: Boolean(dialog.pinned), folderId: 0, extra: dialog.extra ?? {} };
+    }
     const key = dialog.peer;
     this.peer(key);
     const history = this.histories.get(key) ?? [];
@@ -214,6 +217,24 @@ export class Account {
       };
     }
     throw new Error(`unknown media shorthand ${JSON.stringify(media)}`);
+  }
+
+  // The archive's row in the main list stands for its newest dialog.
+  folderObject(entry, newest) {
+    const inFolder = this.dialogs.filter((d) => d.key !== null && d.folderId === entry.folderEntry);
+    const unread = inFolder.filter((d) => d.unreadCount > 0 || d.unreadMark);
+    return {
+      _: 'dialogFolder',
+      pinned: entry.pinned,
+      folder: { _: 'folder', id: entry.folderEntry, title: entry.folderEntry === 1 ? 'Archived Chats' : `Folder ${entry.folderEntry}` },
+      peer: this.peerObject(newest.key),
+      topMessage: newest.topMessage,
+      unreadMutedPeersCount: 0,
+      unreadUnmutedPeersCount: unread.length,
+      unreadMutedMessagesCount: 0,
+      unreadUnmutedMessagesCount: unread.reduce((sum, d) => sum + d.unreadCount, 0),
+      ...camel(entry.extra),
+    };
   }
 
   dialogObject(dialog) {

@@ -290,7 +290,8 @@ export class Session {
   answerResult(reqMsgId, answer) {
     let bytes = serializeAnswer(answer);
     const threshold = this.dc.fake.account.gzipThreshold;
-    if (threshold !== null && bytes.length > threshold) {
+    // File parts travel as they are, as Telegram sends them.
+    if (threshold !== null && bytes.length > threshold && answer?._ !== 'upload.file') {
       const packed = gzipPacked(bytes);
       if (packed.length < bytes.length) bytes = packed;
     }

@@ -6,6 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import { gzipSync } from 'node:zlib';
 import Long from 'long';
 import { DH_PRIME } from '../lib/crypto.js';
+import { schema } from '../lib/tl_schema.js';
 import { ClientTransport, EncryptedSession, exchangeKey, withLayer, write } from './client/mini_client.js';
 import { dcInfo, openSession, rpcEntries, startFake } from './helpers.js';
 
@@ -151,6 +152,18 @@ describe('encrypted session', () => {
     const session = await openSession(fake, 2);
     await session.invoke({ _: 'mt_ping_delay_disconnect', pingId: Long.ONE, disconnectDelay: 1 });
     await new Promise((resolve) => session.transport.socket.once('close', resolve));
+  });
+
+  test('updates pushed by the server reach live sessions', async () => {
+    const session = await openSession(fake, 2);
+    await session.invoke({ _: 'updates.getState' });
+    fake.dc(2).pushUpdates({ _: 'updateShort', update: { _: 'updateLoginToken' }, date: 0 });
+    const updateShort = schema().entry('updateShort').id;
+    for (let i = 0; i < 50 && !session.received.some((m) => m.id === updateShort); i++) await new Promise((r) => setTimeout(r, 10));
+    const pushed = session.received.find((m) => m.id === updateShort);
+    assert.ok(pushed, 'updateShort received');
+    assert.equal(pushed.seqNo % 2, 1);
+    session.close();
   });
 
   test('the request log holds the decoded request with its wrappers', async () => {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { after, before, describe, test } from 'node:test';
 import Long from 'long';
-import { inputPeerEmpty, openSession, startFake } from './helpers.js';
+import { fixtureAccount, inputPeerEmpty, openSession, startFake } from './helpers.js';
 
 const bob = { _: 'inputPeerUser', userId: 2000, accessHash: Long.fromNumber(8002) };
 const news = { _: 'inputPeerChannel', channelId: 4000, accessHash: Long.fromNumber(9004) };
@@ -159,4 +159,23 @@ describe('scripted account', () => {
     assert.deepEqual(config.dcOptions.map((o) => [o.id, o.ipAddress]), [[1, '127.0.0.1'], [2, '127.0.0.1'], [4, '127.0.0.1']]);
     assert.equal(config.thisDc, 2);
   });
+});
+
+test('the archive\'s row in the main list shows its newest dialog', async () => {
+  const base = fixtureAccount();
+  const fake = await startFake({ dialogs: [{ folder_entry: 1, pinned: true }, ...base.dialogs] });
+  const session = await openSession(fake, 2);
+  try {
+    const pinned = (await session.invoke({ _: 'messages.getPinnedDialogs', folderId: 0 })).value;
+    assert.deepEqual(pinned.dialogs.map((d) => d._), ['dialogFolder', 'dialog']);
+    const folder = pinned.dialogs[0];
+    assert.deepEqual([folder.folder.id, peerKey(folder.peer), folder.topMessage, folder.unreadUnmutedPeersCount], [1, 'user:2001', 20, 0]);
+    assert.ok(pinned.messages.some((m) => m.id === 20) && pinned.users.some((u) => u.id === 2001));
+    const main = (await session.invoke(getDialogs({ excludePinned: true }))).value;
+    assert.ok(main.dialogs.every((d) => d._ === 'dialog'));
+    assert.equal((await session.invoke({ _: 'updates.getState' })).value.unreadCount, 4);
+  } finally {
+    session.close();
+    await fake.stop();
+  }
 });
