@@ -13,6 +13,7 @@ import { ServerTransport, TransportError, stripPadding } from './transport.js';
 
 const MSG_ID_PAST_LIMIT = 300;
 const MSG_ID_FUTURE_LIMIT = 30;
+const MAX_REMEMBERED_ANSWERS = 256;
 
 // Codes of bad_msg_notification.
 const BAD_MSG = { idTooLow: 16, idTooHigh: 17, idNotDivisibleBy4: 18, evenSeqnoExpected: 34, oddSeqnoExpected: 35, badContainer: 64 };
@@ -196,7 +197,11 @@ export class Connection {
   onMessage(session, message) {
     const key = message.msgId.toString();
     if (session.seen.has(key)) {
+      // A message sent again with its old msg_id gets the answer it already had (if
+      // any); it is not run twice.
       this.log({ kind: 'service', method: 'duplicate', msg_id: message.msgId, session_id: session.id });
+      const answered = session.answers.get(key);
+      if (answered) session.queue(answered, { contentRelated: true, response: true });
       return;
     }
     session.seen.add(key);
@@ -269,6 +274,7 @@ export class Session {
     this.seen = new Set();
     this.outbox = [];
     this.pendingAcks = [];
+    this.answers = new Map();
     this.contentSent = 0;
     this.flushScheduled = false;
   }
@@ -284,7 +290,10 @@ export class Session {
   }
 
   answer(reqMsgId, answerBytes) {
-    this.queue(rpcResult(reqMsgId, answerBytes), { contentRelated: true, response: true });
+    const body = rpcResult(reqMsgId, answerBytes);
+    this.answers.set(reqMsgId.toString(), body);
+    if (this.answers.size > MAX_REMEMBERED_ANSWERS) this.answers.delete(this.answers.keys().next().value);
+    this.queue(body, { contentRelated: true, response: true });
   }
 
   answerResult(reqMsgId, answer) {

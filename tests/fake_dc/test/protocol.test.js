@@ -148,6 +148,19 @@ describe('encrypted session', () => {
     session.close();
   });
 
+  test('a request sent again with its msg_id is answered again without running twice', async () => {
+    const session = await openSession(fake, 2);
+    await session.invoke({ _: 'updates.getState' });
+    const first = await session.invoke({ _: 'messages.readHistory', peer: { _: 'inputPeerChat', chatId: 300 }, maxId: 10 });
+    const [msgId] = [...session.sentBodies.keys()].slice(-1);
+    const original = session.sentBodies.get(msgId);
+    session.sendBodies([original.body], { resend: original });
+    const again = await session.expect(msgId);
+    assert.equal(again.value.pts, first.value.pts);
+    assert.equal(rpcEntries(fake, 'messages.readHistory').filter((e) => e.msg_id === msgId.toString()).length, 1);
+    session.close();
+  });
+
   test('ping_delay_disconnect closes the connection when no ping follows', async () => {
     const session = await openSession(fake, 2);
     await session.invoke({ _: 'mt_ping_delay_disconnect', pingId: Long.ONE, disconnectDelay: 1 });
