@@ -6,7 +6,7 @@ import { EnvelopeError, buildPlain, decryptFromClient, encryptToClient, parsePla
 import { KeyExchange, KeyExchangeError } from './key_exchange.js';
 import { MsgIdClock, msgIdTime } from './msg_id.js';
 import { constructorOf, gzipPacked, isContentRelated, msgContainer, parseContainer, rpcResult } from './service_messages.js';
-import { TlDecodeError, TlReader, decodeRequest, readObject } from './tl_decoder.js';
+import { TlDecodeError, decodeRequest } from './tl_decoder.js';
 import { serializeAnswer, serializeObject } from './tl_encoder.js';
 import { CORE_IDS, displayName, schema } from './tl_schema.js';
 import { ServerTransport, TransportError, stripPadding } from './transport.js';
@@ -89,8 +89,10 @@ export class Connection {
         if (packet.length >= 8 && packet.readBigUInt64LE(0) === 0n) this.onPlain(packet);
         else this.onEncrypted(packet);
       } catch (err) {
-        if (!(err instanceof EnvelopeError || err instanceof KeyExchangeError || err instanceof TlDecodeError)) throw err;
-        this.protocolError(err.message);
+        // Nothing a client sends may stop the server: an unexpected failure is reported
+        // like a protocol error, with its stack.
+        const expected = err instanceof EnvelopeError || err instanceof KeyExchangeError || err instanceof TlDecodeError;
+        this.protocolError(expected ? err.message : `server failure: ${err.stack ?? err}`);
         this.transportError(-404);
       }
     }
@@ -209,7 +211,7 @@ export class Connection {
 
     let body;
     try {
-      body = readObject(new TlReader(message.body));
+      body = decodeRequest(message.body);
     } catch (err) {
       if (!(err instanceof TlDecodeError)) throw err;
       this.protocolError(`cannot decode message ${message.msgId}: ${err.message}`);

@@ -130,7 +130,8 @@ export class FakeDc {
       ...(action ? { injected: action } : {}),
     });
     this.run({ dc, connection, session, msgId, method, params: inner, wrappers, action }).catch((err) => {
-      connection.protocolError(`handler of ${method} failed: ${err.stack ?? err}`);
+      this.log.write({ dc: dc.id, conn: connection.id, kind: 'server_error', method, message: String(err.stack ?? err) });
+      if (!this.quiet) process.stderr.write(`fake DC ${dc.id}: ${method} failed: ${err.stack ?? err}\n`);
       session.answerError(msgId, 500, 'INTERNAL');
     });
   }

@@ -90,6 +90,14 @@ test('a request can drop its connection, and a connection can drop on its N-th p
   dc4Again.close();
 }));
 
+test('an answer that cannot be written becomes 500 INTERNAL and the server goes on', () => withFake([{ method: 'updates.getState', result: { _: 'noSuchConstructor' } }], async (fake) => {
+  const session = await openSession(fake, 2);
+  await assert.rejects(session.invoke(getState), { code: 500, rpcMessage: 'INTERNAL' });
+  assert.equal((await session.invoke(getState)).value._, 'updates.state');
+  assert.equal(fake.log.entries.filter((e) => e.kind === 'server_error').length, 1);
+  session.close();
+}));
+
 test('error codes follow the error names', () => {
   const table = [['FLOOD_WAIT_3', 420], ['PHONE_MIGRATE_2', 303], ['FILE_MIGRATE_4', 303], ['USER_MIGRATE_1', 303], ['AUTH_KEY_UNREGISTERED', 401], ['SESSION_PASSWORD_NEEDED', 401], ['PEER_ID_INVALID', 400], ['INTERNAL', 500]];
   for (const [name, code] of table) assert.equal(defaultErrorCode(name), code, name);

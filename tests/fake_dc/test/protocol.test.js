@@ -7,7 +7,7 @@ import { gzipSync } from 'node:zlib';
 import Long from 'long';
 import { DH_PRIME } from '../lib/crypto.js';
 import { schema } from '../lib/tl_schema.js';
-import { ClientTransport, EncryptedSession, exchangeKey, withLayer, write } from './client/mini_client.js';
+import { ClientClock, ClientTransport, EncryptedSession, exchangeKey, plainCall, withLayer, write } from './client/mini_client.js';
 import { dcInfo, openSession, rpcEntries, startFake } from './helpers.js';
 
 describe('transport and key exchange', () => {
@@ -58,6 +58,18 @@ describe('transport and key exchange', () => {
     const transport = await ClientTransport.connect(dcInfo(fake, 1).port, { dcId: 1 });
     await assert.rejects(exchangeKey(transport, { dcId: 2, rsaPublicKey: fake.rsaKey.publicKey }), /transport error -404/);
     transport.close();
+  });
+
+  test('a bad RSA block ends that connection only', async () => {
+    const transport = await ClientTransport.connect(dcInfo(fake, 1).port, { dcId: 1 });
+    const clock = new ClientClock();
+    const nonce = crypto.randomBytes(16);
+    const resPq = await plainCall(transport, clock, { _: 'mt_req_pq_multi', nonce });
+    const request = { _: 'mt_req_DH_params', nonce, serverNonce: resPq.serverNonce, p: Buffer.from([1]), q: Buffer.from([1]), publicKeyFingerprint: resPq.serverPublicKeyFingerprints[0], encryptedData: Buffer.alloc(256, 0xff) };
+    await assert.rejects(plainCall(transport, clock, request), /transport error -404/);
+    const session = await openSession(fake, 1);
+    assert.equal((await session.invoke({ _: 'mt_ping', pingId: Long.ONE })).value._, 'mt_pong');
+    session.close();
   });
 
   test('an unknown auth key gets transport error -404', async () => {

@@ -192,7 +192,7 @@ function plain(clock, body) {
   return Buffer.concat([header, body]);
 }
 
-async function plainCall(transport, clock, request) {
+export async function plainCall(transport, clock, request) {
   transport.send(plain(clock, write(request)));
   const packet = await transport.receive();
   if (packet.length === 4) throw new Error(`transport error ${packet.readInt32LE(0)}`);
