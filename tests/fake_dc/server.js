@@ -10,7 +10,7 @@ import { createInterface } from 'node:readline';
 import { parseArgs } from 'node:util';
 import { FakeDc } from './lib/fake_dc.js';
 
-const USAGE = 'usage: node server.js --account FILE [--log FILE] [--ready-file FILE] [--host 127.0.0.1] [--quiet]';
+const USAGE = 'usage: node server.js --account FILE [--log FILE] [--ready-file FILE] [--reuse-ready FILE] [--host 127.0.0.1] [--quiet]';
 
 function parseOptions() {
   const { values } = parseArgs({
@@ -18,6 +18,7 @@ function parseOptions() {
       account: { type: 'string' },
       log: { type: 'string' },
       'ready-file': { type: 'string' },
+      'reuse-ready': { type: 'string' },
       host: { type: 'string', default: '127.0.0.1' },
       quiet: { type: 'boolean', default: false },
       help: { type: 'boolean', default: false },
@@ -62,9 +63,24 @@ function runCommand(fake, command) {
   }
 }
 
+// A restarted server keeps the auth keys and ports of an earlier run, so that a
+// session seeded from that run's ready file still reaches it.
+function reuseReady(account, path) {
+  const earlier = JSON.parse(readFileSync(path, 'utf8'));
+  const dcs = account.dcs ?? earlier.dcs.map((dc) => ({ id: dc.id }));
+  for (const dc of dcs) {
+    const previous = earlier.dcs.find((d) => d.id === dc.id);
+    if (!previous) continue;
+    dc.auth_key ??= previous.auth_key;
+    dc.port ??= previous.port;
+  }
+  return { ...account, dcs };
+}
+
 async function main() {
   const options = parseOptions();
-  const account = JSON.parse(readFileSync(options.account, 'utf8'));
+  let account = JSON.parse(readFileSync(options.account, 'utf8'));
+  if (options['reuse-ready']) account = reuseReady(account, options['reuse-ready']);
   const fake = await new FakeDc({ account, logPath: options.log ?? null, host: options.host, quiet: options.quiet }).start();
   const info = fake.readyInfo();
   if (options['ready-file']) writeReadyFile(options['ready-file'], info);

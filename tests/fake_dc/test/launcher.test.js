@@ -14,10 +14,11 @@ import { fixtureAccount } from './helpers.js';
 
 const HERE = fileURLToPath(new URL('..', import.meta.url));
 
-function startServer(dir, { stdio = 'pipe' } = {}) {
+function startServer(dir, { extraArgs = [] } = {}) {
   const accountPath = join(dir, 'account.json');
   writeFileSync(accountPath, JSON.stringify(fixtureAccount({ inject: [{ method: 'messages.getPinnedDialogs', error: 'FLOOD_WAIT_1' }] })));
-  const child = spawn(process.execPath, [join(HERE, 'server.js'), '--account', accountPath, '--log', join(dir, 'requests.jsonl'), '--ready-file', join(dir, 'ready.json'), '--quiet'], { stdio: [stdio, 'pipe', 'inherit'] });
+  const args = [join(HERE, 'server.js'), '--account', accountPath, '--log', join(dir, 'requests.jsonl'), '--ready-file', join(dir, 'ready.json'), '--quiet', ...extraArgs];
+  const child = spawn(process.execPath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = createInterface({ input: child.stdout });
   const nextLine = () => new Promise((resolve) => lines.once('line', (line) => resolve(JSON.parse(line))));
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
@@ -112,4 +113,23 @@ test('the launcher stops on SIGTERM and on the end of stdin', async () => {
   await byStdin.nextLine();
   byStdin.child.stdin.end();
   assert.deepEqual(await byStdin.exited, { code: 0, signal: null });
+});
+
+test('a restarted server reuses the keys and ports of an earlier ready file', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'fake-dc-'));
+  const first = startServer(dir);
+  const ready = await first.nextLine();
+  first.child.kill('SIGTERM');
+  await first.exited;
+  writeFileSync(join(dir, 'earlier.json'), JSON.stringify(ready));
+  const second = startServer(dir, { extraArgs: ['--reuse-ready', join(dir, 'earlier.json')] });
+  const again = await second.nextLine();
+  assert.deepEqual(again.dcs.map((d) => [d.id, d.port, d.auth_key]), ready.dcs.map((d) => [d.id, d.port, d.auth_key]));
+  const dc2 = again.dcs.find((d) => d.id === 2);
+  const transport = await ClientTransport.connect(dc2.port, { dcId: 2 });
+  const session = new EncryptedSession(transport, Buffer.from(dc2.auth_key, 'hex'));
+  assert.equal((await session.invoke({ _: 'updates.getState' })).value.pts, 100);
+  session.close();
+  second.child.kill('SIGTERM');
+  await second.exited;
 });

@@ -154,6 +154,13 @@ describe('scripted account', () => {
     assert.equal(Buffer.from(photo.bytes).toString(), 'not really a jpeg');
   });
 
+  test('differences are empty, at the account\'s state', async () => {
+    const difference = await call({ _: 'updates.getDifference', pts: 100, date: 1700000000, qts: 3 });
+    assert.deepEqual([difference._, difference.seq], ['updates.differenceEmpty', 7]);
+    const channel = await call({ _: 'updates.getChannelDifference', channel: { _: 'inputChannel', channelId: 4001, accessHash: Long.fromNumber(9005) }, filter: { _: 'channelMessagesFilterEmpty' }, pts: 5, limit: 100 });
+    assert.deepEqual([channel._, channel.final, channel.pts], ['updates.channelDifferenceEmpty', true, 5]);
+  });
+
   test('help.getConfig lists the loopback data centers', async () => {
     const config = await call({ _: 'help.getConfig' });
     assert.deepEqual(config.dcOptions.map((o) => [o.id, o.ipAddress]), [[1, '127.0.0.1'], [2, '127.0.0.1'], [4, '127.0.0.1']]);
