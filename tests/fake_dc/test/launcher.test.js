@@ -92,6 +92,13 @@ print(json.dumps({
     assert.deepEqual(dump.peers, [[-1000000004001, 9005, 4], [-1000000004000, 9004, 8], [-300, 0, null], [1000, -7001, 1], [2000, 8002, null], [2001, 8003, 2]]);
     assert.deepEqual(dump.state, [[100, 3, 1700000000, 7]]);
     assert.throws(() => execFileSync('/usr/bin/python3', [script, '--ready', join(dir, 'ready.json'), '--data-dir', dataDir], { stdio: 'pipe' }), /exists/);
+
+    execFileSync('/usr/bin/python3', [script, '--ready', join(dir, 'ready.json'), '--data-dir', dataDir, '--replace', '--keys', 'all', '--no-self', '--no-update-state']);
+    const counts = execFileSync('/usr/bin/python3', ['-c', `
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+print(*[db.execute(q).fetchone()[0] for q in ("SELECT count(auth_key) FROM dc_option", "SELECT count(*) FROM peer_info", "SELECT count(*) FROM update_state")])`, sessionPath]).toString().trim();
+    assert.equal(counts, `${ready.dcs.length} 0 0`);
   });
 
   test('a seeded key is the one the DC accepts', async () => {

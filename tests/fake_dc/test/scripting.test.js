@@ -186,3 +186,25 @@ test('the archive\'s row in the main list shows its newest dialog', async () => 
     await fake.stop();
   }
 });
+
+test('extra fields, raw TL media and listed files reach the answers', async () => {
+  const base = fixtureAccount();
+  const fake = await startFake({
+    channels: [...base.channels, { id: 4002, access_hash: '1', title: 'Forum', megagroup: true, extra: { forum: true } }],
+    dialogs: [...base.dialogs, { peer: 'channel:4002' }],
+    messages: { ...base.messages, 'channel:4002': [{ id: 1, date: 1700000600, from: 'user:2000', text: 'geo', media: { _: 'messageMediaGeo', geo: { _: 'geoPoint', long: 1.5, lat: 2.5, accessHash: '3' } }, extra: { pinned: true } }] },
+    files: [{ location: 'document:9', text: 'tiny file' }],
+  });
+  const session = await openSession(fake, 2);
+  try {
+    const forum = { _: 'inputPeerChannel', channelId: 4002, accessHash: Long.ONE };
+    const history = (await session.invoke(getHistory(forum))).value;
+    assert.equal(history.chats.find((c) => c.id === 4002).forum, true);
+    assert.deepEqual([history.messages[0].media.geo.lat, history.messages[0].pinned], [2.5, true]);
+    const file = (await session.invoke({ _: 'upload.getFile', location: { _: 'inputDocumentFileLocation', id: Long.fromNumber(9), accessHash: Long.ZERO, fileReference: Buffer.alloc(0), thumbSize: '' }, offset: 0, limit: 4096 })).value;
+    assert.equal(Buffer.from(file.bytes).toString(), 'tiny file');
+  } finally {
+    session.close();
+    await fake.stop();
+  }
+});
