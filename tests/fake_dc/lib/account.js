@@ -4,6 +4,7 @@
 // "channel:9".
 import { fileContent } from './files.js';
 import { toBigInt, toBuffer } from './tl_encoder.js';
+import { camelCase } from './tl_schema.js';
 
 export class RpcError extends Error {
   constructor(code, message) {
@@ -21,7 +22,8 @@ export function parsePeerKey(text) {
 
 export const peerKey = (kind, id) => `${kind}:${id}`;
 
-const camel = (obj = {}) => Object.fromEntries(Object.entries(obj).map(([k, v]) => [k.replace(/_([a-z0-9])/g, (_, c) => c.toUpperCase()), v]));
+// `extra` objects of the account file may spell TL fields in snake_case.
+const camel = (obj = {}) => Object.fromEntries(Object.entries(obj).map(([k, v]) => [camelCase(k), v]));
 
 export class Account {
   constructor(description) {

@@ -4,7 +4,7 @@
 import { randomBytes } from './crypto.js';
 import { EnvelopeError, buildPlain, decryptFromClient, encryptToClient, parsePlain } from './encrypted_message.js';
 import { KeyExchange, KeyExchangeError } from './key_exchange.js';
-import { MsgIdClock, msgIdTime } from './msg_id.js';
+import { msgIdTime } from './msg_id.js';
 import { constructorOf, gzipPacked, isContentRelated, msgContainer, parseContainer, rpcResult } from './service_messages.js';
 import { TlDecodeError, decodeRequest } from './tl_decoder.js';
 import { serializeAnswer, serializeObject } from './tl_encoder.js';
@@ -349,5 +349,3 @@ export class Session {
     connection.send(encryptToClient(this.keyRecord.key, { salt: this.keyRecord.salt, sessionId: this.id, ...envelope }));
   }
 }
-
-export { MsgIdClock };

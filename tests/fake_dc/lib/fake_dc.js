@@ -116,7 +116,7 @@ export class FakeDc {
     const init = wrappers.find((w) => w._ === 'initConnection');
     if (init) session.initConnection = init;
     const action = this.injector.forRequest(dc.id, method, inner);
-    const { _: ignored, ...params } = inner;
+    const params = Object.fromEntries(Object.entries(inner).filter(([key]) => key !== '_'));
     this.log.write({
       dc: dc.id,
       conn: connection.id,
