@@ -196,7 +196,7 @@ export class Account {
           accessHash: p.access_hash ?? 0,
           fileReference: toBuffer(p.file_reference ?? { hex: '' }),
           date: p.date ?? 0,
-          sizes: (p.sizes ?? [{ type: 'x', w: 800, h: 600, size: p.content ? fileContent(p.content).length : 0 }]).map((s) => ({ _: 'photoSize', type: s.type, w: s.w ?? 800, h: s.h ?? 600, size: s.size ?? 0 })),
+          sizes: (p.sizes ?? [{ type: 'x' }]).map((s) => ({ _: 'photoSize', type: s.type, w: s.w ?? 800, h: s.h ?? 600, size: s.size ?? (p.content ? fileContent(p.content).length : 0) })),
           dcId: p.dc ?? this.homeDc,
         },
       };

@@ -74,7 +74,8 @@ describe('scripted account', () => {
     assert.equal(first.count, 4);
     assert.deepEqual(first.messages.map((m) => m.id), [4, 3]);
     assert.equal(first.messages[1].media.document.mimeType, 'application/pdf');
-    assert.equal(first.messages[0].media.photo.sizes[0].type, 'y');
+    assert.deepEqual([first.messages[0].media.photo.sizes[0].type, first.messages[0].media.photo.sizes[0].size], ['y', 17]);
+    assert.equal(first.messages[1].media.document.size, 1300000);
     const next = await call(getHistory(bob, { limit: 2, offsetId: 3, offsetDate: first.messages[1].date }));
     assert.deepEqual(next.messages.map((m) => [m.id, m.out]), [[2, true], [1, false]]);
     const byDate = await call(getHistory(bob, { offsetDate: 1700000300 }));
