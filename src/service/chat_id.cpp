@@ -1,82 +1,96 @@
 #include "service/chat_id.h"
 
-#include <charconv>
-#include <stdexcept>
+#include <limits>
 
 #include "mtproto/error.h"
 
 namespace service {
+
 namespace {
 
-constexpr std::int64_t kChannelBase = 1000000000000;
-constexpr std::int64_t kMaxNumber = 3000000000000;
+constexpr std::int64_t kChannelOffset = 1'000'000'000'000;
+constexpr std::int64_t kMaxTypedNumber = 3'000'000'000'000;
 constexpr std::int64_t kMaxUser = (std::int64_t{1} << 40) - 1;
-constexpr std::int64_t kMaxBasicGroup = 999999999999;
-// Channel numbers between these two are not valid Telegram channel IDs.
-constexpr std::int64_t kLowChannelsEnd = 997852516352;
-constexpr std::int64_t kHighChannelsStart = 1002147483649;
+constexpr std::int64_t kMaxChat = 999'999'999'999;
+// Channel numbers skip the range that would collide with other marked IDs.
+constexpr std::int64_t kChannelGapStart = 997'852'516'352;
+constexpr std::int64_t kChannelGapEnd = 1'002'147'483'649;
 
-constexpr std::string_view kOutOfRange = "Typed chat ID is outside Telegram's valid range";
+constexpr const char* kOutOfRange = "Typed chat ID is outside Telegram's valid range";
 
-// A signed 64-bit decimal: an optional sign and one or more ASCII digits, nothing else.
-std::int64_t parse_number(std::string_view text) {
-  const auto fail = [](std::string reason) {
-    throw mtproto::Error(std::move(reason))
-        .with_context("Invalid typed chat ID: expected a positive integer");
-  };
-  if (text.empty()) fail("cannot parse integer from empty string");
+// A signed 64-bit decimal: an optional sign, then one or more ASCII digits.
+// The reasons are the ones users of the program have always seen.
+std::int64_t parse_signed_decimal(std::string_view text) {
+  if (text.empty()) throw mtproto::Error("cannot parse integer from empty string");
+  const bool negative = text.front() == '-';
   std::string_view digits = text;
-  const bool negative = digits.front() == '-';
-  if (digits.front() == '+' || negative) digits.remove_prefix(1);
-  if (digits.empty()) fail("invalid digit found in string");
-  std::uint64_t magnitude = 0;
+  if (text.front() == '+' || text.front() == '-') digits.remove_prefix(1);
+  if (digits.empty()) throw mtproto::Error("invalid digit found in string");
   for (const char c : digits) {
-    if (c < '0' || c > '9') fail("invalid digit found in string");
+    if (c < '0' || c > '9') throw mtproto::Error("invalid digit found in string");
   }
-  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-  constexpr std::uint64_t kPositiveLimit = INT64_MAX;
-  if (result.ec == std::errc::result_out_of_range ||
-      magnitude > kPositiveLimit + (negative ? 1 : 0)) {
-    fail(negative ? "number too small to fit in target type"
-                  : "number too large to fit in target type");
+  // Accumulating towards the sign keeps the most negative value representable.
+  std::int64_t value = 0;
+  for (const char c : digits) {
+    const int digit = c - '0';
+    if (negative) {
+      if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) {
+        throw mtproto::Error("number too small to fit in target type");
+      }
+      value = value * 10 - digit;
+    } else {
+      if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) {
+        throw mtproto::Error("number too large to fit in target type");
+      }
+      value = value * 10 + digit;
+    }
   }
-  if (!negative) return static_cast<std::int64_t>(magnitude);
-  return magnitude == 0 ? 0 : -static_cast<std::int64_t>(magnitude - 1) - 1;
+  return value;
+}
+
+bool is_valid_channel_number(std::int64_t n) {
+  return (n >= 1 && n <= kChannelGapStart) || (n >= kChannelGapEnd && n <= kMaxTypedNumber);
 }
 
 }  // namespace
 
 std::optional<std::int64_t> parse_chat_id(std::string_view text) {
-  const std::size_t colon = text.find(':');
+  const auto colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const std::string_view kind = text.substr(0, colon);
   if (kind != "user" && kind != "chat" && kind != "channel") return std::nullopt;
-  const std::int64_t number = parse_number(text.substr(colon + 1));
-  if (number < 1 || number > kMaxNumber) throw mtproto::Error(std::string(kOutOfRange));
+
+  std::int64_t n = 0;
+  try {
+    n = parse_signed_decimal(text.substr(colon + 1));
+  } catch (...) {
+    mtproto::rethrow_with_context("Invalid typed chat ID: expected a positive integer");
+  }
+  if (n < 1 || n > kMaxTypedNumber) throw mtproto::Error(kOutOfRange);
+
   if (kind == "user") {
-    if (number > kMaxUser) throw mtproto::Error(std::string(kOutOfRange));
-    return number;
+    if (n > kMaxUser) throw mtproto::Error(kOutOfRange);
+    return n;
   }
   if (kind == "chat") {
-    if (number > kMaxBasicGroup) throw mtproto::Error(std::string(kOutOfRange));
-    return -number;
+    if (n > kMaxChat) throw mtproto::Error(kOutOfRange);
+    return -n;
   }
-  if (number > kLowChannelsEnd && number < kHighChannelsStart) {
-    throw mtproto::Error(std::string(kOutOfRange));
-  }
-  return -(kChannelBase + number);
+  if (!is_valid_channel_number(n)) throw mtproto::Error(kOutOfRange);
+  return -(kChannelOffset + n);
 }
 
-std::string chat_id(std::int64_t marked_id) {
-  if (marked_id >= 1 && marked_id <= (std::int64_t{1} << 40)) {
-    return "user:" + std::to_string(marked_id);
+std::string chat_id(std::int64_t marked_peer_id) {
+  const std::int64_t m = marked_peer_id;
+  if (m >= 1 && m <= (std::int64_t{1} << 40)) return "user:" + std::to_string(m);
+  // Below -999999999999 only channels live; the most negative value has no negation.
+  if (m < -kMaxChat && m != std::numeric_limits<std::int64_t>::min()) {
+    const std::int64_t n = -m - kChannelOffset;
+    if (n >= 1) return "channel:" + std::to_string(n);
   }
-  if (marked_id < -kMaxBasicGroup) {
-    if (marked_id == -kChannelBase) throw std::logic_error("marked peer ID of channel number 0");
-    // Written so that no value of the 64-bit range overflows.
-    return "channel:" + std::to_string(-(marked_id + kChannelBase));
-  }
-  return "chat:" + std::to_string(-marked_id);
+  if (m < 0 && m >= -kMaxChat) return "chat:" + std::to_string(-m);
+  throw mtproto::Error("Telegram sent a peer ID that no typed chat ID can name: " +
+                       std::to_string(m));
 }
 
 }  // namespace service

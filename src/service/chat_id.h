@@ -14,7 +14,9 @@ namespace service {
 // typed-ID prefix and a bad number.
 std::optional<std::int64_t> parse_chat_id(std::string_view text);
 
-// The typed chat ID of a marked peer ID that came from Telegram or from parse_chat_id.
+// The typed chat ID of a marked peer ID. IDs come from Telegram, so one that no
+// typed chat ID can name (0, a user past 2^40, channel number 0) is an
+// mtproto::Error, never a crash.
 std::string chat_id(std::int64_t marked_id);
 
 }  // namespace service

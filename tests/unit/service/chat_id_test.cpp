@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -72,6 +73,16 @@ TEST(ChatId, BadNumbersAreErrors) {
       EXPECT_EQ(error.joined(), c.message) << c.text;
     }
   }
+}
+
+TEST(ChatId, PeerIdsFromTelegramThatNameNoChatAreErrors) {
+  for (const std::int64_t marked :
+       {std::int64_t{0}, (std::int64_t{1} << 40) + 1, std::int64_t{-1000000000000},
+        std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+    EXPECT_THROW(chat_id(marked), mtproto::Error) << marked;
+  }
+  EXPECT_EQ(chat_id(std::int64_t{1} << 40), "user:1099511627776");
+  EXPECT_EQ(chat_id(-9000000000000), "channel:8000000000000");
 }
 
 }  // namespace
