@@ -1,0 +1,210 @@
+#include "cli/help.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+ArgSpec builtin_flag(const char* name, char short_name, const char* help) {
+  ArgSpec flag;
+  flag.id = name;
+  flag.long_name = name;
+  flag.short_name = short_name;
+  flag.help = help;
+  return flag;
+}
+
+// `help [COMMAND]`: prints the long help of the root or of the named subcommand.
+CommandSpec make_help_command() {
+  ArgSpec target;
+  target.id = "command";
+  target.value_name = "COMMAND";
+  target.help = "The subcommand whose help to print";
+  target.type = ValueType::Text;
+  CommandSpec command;
+  command.name = "help";
+  command.about = "Print this message or the help of the given subcommand";
+  command.args.push_back(std::move(target));
+  return command;
+}
+
+}  // namespace
+
+const ArgSpec& help_flag() {
+  // Its help line depends on the help's length; see help_text.
+  static const ArgSpec flag = builtin_flag("help", 'h', "");
+  return flag;
+}
+
+const ArgSpec& version_flag() {
+  static const ArgSpec flag = builtin_flag("version", 'V', "Print version");
+  return flag;
+}
+
+const CommandSpec& help_command() {
+  static const CommandSpec command = make_help_command();
+  return command;
+}
+
+namespace {
+
+std::string help_text(const ArgSpec& arg, HelpLength length) {
+  if (&arg == &help_flag()) {
+    return length == HelpLength::Short ? "Print help (see more with '--help')"
+                                       : "Print help (see a summary with '-h')";
+  }
+  std::string text = arg.help;
+  if (!arg.default_value.empty()) {
+    if (!text.empty()) text += ' ';
+    text += fmt::format("[default: {}]", arg.default_value);
+  }
+  return text;
+}
+
+// "<NAME>" for a required value, "[NAME]" for an optional one.
+std::string bracketed(const std::string& name, bool required) {
+  std::string out(1, required ? '<' : '[');
+  out += name;
+  out += required ? '>' : ']';
+  return out;
+}
+
+// The left column of an argument's help line.
+std::string left_column(const ArgSpec& arg) {
+  if (arg.positional()) return bracketed(arg.value_name, arg.required);
+  std::string left = "    ";
+  if (arg.short_name != '\0') {
+    left[0] = '-';
+    left[1] = arg.short_name;
+    left[2] = ',';
+  }
+  left += "--";
+  left += arg.long_name;
+  if (!arg.value_name.empty()) {
+    left += ' ';
+    left += bracketed(arg.value_name, true);
+  }
+  return left;
+}
+
+void render_entries(std::string& out, const std::string& title,
+                    const std::vector<const ArgSpec*>& args, std::size_t width, HelpLength length) {
+  if (args.empty()) return;
+  out += fmt::format("\n{}:\n", title);
+  bool first = true;
+  for (const ArgSpec* arg : args) {
+    const std::string left = left_column(*arg);
+    const std::string help = help_text(*arg, length);
+    if (length == HelpLength::Short) {
+      out += fmt::format("  {}", left);
+      if (!help.empty()) out += fmt::format("{:<{}}{}", "", width - left.size() + 2, help);
+      out += '\n';
+    } else {
+      if (!first) out += '\n';
+      out += fmt::format("  {}\n", left);
+      if (!help.empty()) out += fmt::format("          {}\n", help);
+    }
+    first = false;
+  }
+}
+
+}  // namespace
+
+CommandView root_view(const CommandSpec& root) {
+  CommandView view;
+  view.path = root.name;
+  view.spec = &root;
+  for (const ArgSpec& arg : root.args) view.args.push_back(&arg);
+  view.args.push_back(&help_flag());
+  if (!root.version.empty()) view.args.push_back(&version_flag());
+  for (const CommandSpec& subcommand : root.subcommands) view.subcommands.push_back(&subcommand);
+  if (!root.subcommands.empty()) view.subcommands.push_back(&help_command());
+  return view;
+}
+
+CommandView subcommand_view(const CommandSpec& root, const CommandSpec& subcommand) {
+  CommandView view;
+  view.path = root.name;
+  view.path += ' ';
+  view.path += subcommand.name;
+  view.spec = &subcommand;
+  for (const ArgSpec& arg : subcommand.args) view.args.push_back(&arg);
+  if (&subcommand != &help_command()) {
+    for (const ArgSpec& arg : root.args) {
+      if (arg.global) view.args.push_back(&arg);
+    }
+  }
+  view.args.push_back(&help_flag());
+  for (const CommandSpec& nested : subcommand.subcommands) view.subcommands.push_back(&nested);
+  return view;
+}
+
+std::string render_usage(const CommandView& view) {
+  std::string usage = view.path;
+  const bool has_options = std::any_of(view.args.begin(), view.args.end(),
+                                       [](const ArgSpec* arg) { return !arg->positional(); });
+  if (has_options) usage += " [OPTIONS]";
+  for (const ArgSpec* arg : view.args) {
+    if (arg->positional()) {
+      usage += ' ';
+      usage += left_column(*arg);
+    }
+  }
+  if (!view.subcommands.empty()) {
+    usage += view.spec->subcommand_required ? " <COMMAND>" : " [COMMAND]";
+  }
+  return usage;
+}
+
+std::string render_help(const CommandView& view, HelpLength length) {
+  const CommandSpec& spec = *view.spec;
+  std::string out;
+  const std::string& about =
+      length == HelpLength::Long && !spec.long_about.empty() ? spec.long_about : spec.about;
+  if (!about.empty()) out += fmt::format("{}\n\n", about);
+  out += fmt::format("Usage: {}\n", render_usage(view));
+
+  if (!view.subcommands.empty()) {
+    std::size_t width = 0;
+    for (const CommandSpec* subcommand : view.subcommands) {
+      width = std::max(width, subcommand->name.size());
+    }
+    out += "\nCommands:\n";
+    for (const CommandSpec* subcommand : view.subcommands) {
+      out += fmt::format("  {:<{}}{}\n", subcommand->name, width + 2, subcommand->about);
+    }
+  }
+
+  std::vector<const ArgSpec*> positionals;
+  std::vector<const ArgSpec*> options;
+  std::size_t width = 0;
+  for (const ArgSpec* arg : view.args) {
+    (arg->positional() ? positionals : options).push_back(arg);
+    width = std::max(width, left_column(*arg).size());
+  }
+  render_entries(out, "Arguments", positionals, width, length);
+  render_entries(out, "Options", options, width, length);
+
+  if (!spec.after_help.empty()) out += fmt::format("\n{}\n", spec.after_help);
+  return out;
+}
+
+std::string render_version(const CommandSpec& root) {
+  return fmt::format("{} {}\n", root.name, root.version);
+}
+
+std::string display_name(const ArgSpec& arg) {
+  if (arg.positional()) return bracketed(arg.value_name, true);
+  std::string name = "--";
+  name += arg.long_name;
+  if (!arg.value_name.empty()) {
+    name += ' ';
+    name += bracketed(arg.value_name, true);
+  }
+  return name;
+}
+
+}  // namespace cli
