@@ -171,7 +171,8 @@ TEST_F(PrivateFiles, DirectoryOfAnotherUserIsRefusedAndLeftAlone) {
   const auto path = dir_ / "theirs";
   std::filesystem::create_directory(path);
   ::chmod(path.c_str(), 0755);
-  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  // In a user namespace the other user may not exist.
+  if (::chown(path.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give the directory away";
   EXPECT_EQ(error_of([&] { ensure_private_dir(path); }),
             "State directory must belong to the current user: " + path.string());
   EXPECT_EQ(mode_of(path), 0755);
