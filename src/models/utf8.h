@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace models {
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// `text` with every ill-formed sequence replaced by U+FFFD, one replacement per maximal
+// ill-formed subpart, so the result is always valid UTF-8 and valid text passes unchanged.
+std::string repair_utf8(std::string_view text);
+
+}  // namespace models
