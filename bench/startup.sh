@@ -11,7 +11,16 @@ if [ ! -x "$binary" ]; then
   exit 1
 fi
 
-hyperfine --shell=none --warmup 20 --min-runs 300 --ignore-failure \
+results="$(mktemp)"
+trap 'rm -f "$results"' EXIT
+hyperfine --shell=none --warmup 20 --min-runs 300 --ignore-failure --export-json "$results" \
   --command-name 'process start (/bin/true)' /bin/true \
   --command-name 'vintorak --version' "$binary --version" \
   --command-name 'vintorak read (parse error)' "$binary read"
+
+/usr/bin/python3 - "$results" <<'PY'
+import json, sys
+print("\nMedians:")
+for result in json.load(open(sys.argv[1]))["results"]:
+    print(f"  {result['command']:<30} {result['median'] * 1000:7.2f} ms")
+PY
