@@ -242,6 +242,7 @@ TEST(CliParse, HelpAndVersionAreDisplayRequests) {
   EXPECT_NE(read_short, read_long);
   EXPECT_EQ(refused({"help"}).text, root_long);
   EXPECT_EQ(refused({"help", "read"}).text, read_long);
+  EXPECT_EQ(refused({"help", "read", "--pretty"}).text, read_long);  // globals go anywhere
   // A help request wins over a missing required argument.
   EXPECT_EQ(refused({"media", "-h"}).kind, ErrorKind::DisplayHelp);
   EXPECT_EQ(refused({"--pretty", "chats", "--help"}).kind, ErrorKind::DisplayHelp);
