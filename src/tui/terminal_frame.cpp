@@ -79,15 +79,31 @@ bool in_predictable_range(char32_t c) {
          (c >= 0x2800 && c <= 0x28FF);
 }
 
+// The cells' equality, cheapest fields first: most cells of a frame are
+// unchanged, and this comparison runs for every one of them.
+bool same_cell(const Cell& a, const Cell& b) {
+  if (a.width != b.width || a.flags != b.flags || !(a.fg == b.fg) || !(a.bg == b.bg)) {
+    return false;
+  }
+  const std::size_t size = a.symbol.size();
+  if (size != b.symbol.size()) return false;
+  const char* left = a.symbol.data();
+  const char* right = b.symbol.data();
+  for (std::size_t i = 0; i < size; ++i) {
+    if (left[i] != right[i]) return false;
+  }
+  return true;
+}
+
 // Whether the cell at column must be sent, given the terminal shows previous.
 // The right half of a wide character is never sent itself: the wide
 // character is sent again when its right half changed.
 bool needs_writing(std::span<const Cell> row, std::span<const Cell> previous_row,
                    std::size_t column) {
-  if (!(row[column] == previous_row[column])) return true;
+  if (!same_cell(row[column], previous_row[column])) return true;
   if (row[column].width != 2) return false;
   const std::size_t right = column + 1;
-  return right < row.size() && !(row[right] == previous_row[right]);
+  return right < row.size() && !same_cell(row[right], previous_row[right]);
 }
 
 }  // namespace
