@@ -52,8 +52,9 @@ void BM_FullRepaint(benchmark::State& state, ColorMode mode) {
 }
 
 void BM_OneLineChanged(benchmark::State& state, ColorMode mode) {
-  const Buffer previous = chat_screen();
-  Buffer frame = previous;
+  Buffer frame = chat_screen();
+  tui::terminal::FrameSnapshot previous;
+  previous.assign(frame);
   frame.put_str(52, 30, "A new message arrived just now, in a line of its own", 140,
                 Style{Rgb{255, 255, 255}, Rgb{43, 82, 120}, true, false});
   std::string out;

@@ -27,7 +27,13 @@ const std::string kPlainStyle256 = "\x1b[0;38;5;255;48;5;234m";
 std::string encode(const Buffer* previous, const Buffer& frame,
                    ColorMode mode = ColorMode::Ansi256) {
   std::string out;
-  encode_frame(previous, frame, mode, out);
+  if (previous == nullptr) {
+    encode_frame(nullptr, frame, mode, out);
+  } else {
+    FrameSnapshot snapshot;
+    snapshot.assign(*previous);
+    encode_frame(&snapshot, frame, mode, out);
+  }
   return out;
 }
 

@@ -91,7 +91,9 @@ class FrameGenerator {
 void check_sequence(unsigned seed, ColorMode mode) {
   FrameGenerator generator(seed);
   Emulator emulator(symbol_widths());
-  std::optional<Buffer> previous;
+  // Reused from frame to frame, as the terminal does.
+  FrameSnapshot previous;
+  bool has_previous = false;
   Buffer frame(1, 1, {240, 244, 247}, {14, 22, 33});
   std::string out;
   for (int step = 0; step < 25; ++step) {
@@ -101,18 +103,19 @@ void check_sequence(unsigned seed, ColorMode mode) {
       frame.reset(width, height, {240, 244, 247}, {14, 22, 33});
       emulator.resize(width, height);
       // The run loop forgets the previous frame on every resize signal.
-      previous.reset();
+      has_previous = false;
     }
     // A resize signal may also come without a change of size.
-    if (generator.pick(10) == 0) previous.reset();
+    if (generator.pick(10) == 0) has_previous = false;
     generator.mutate(frame);
 
-    encode_frame(previous ? &*previous : nullptr, frame, mode, out);
+    encode_frame(has_previous ? &previous : nullptr, frame, mode, out);
     const std::string fault = emulator.replay(out);
     ASSERT_EQ(fault, "") << "seed " << seed << " step " << step;
     ASSERT_EQ(emulator.cells(), testing::expected_screen(frame, mode))
         << "seed " << seed << " step " << step;
-    previous = frame;
+    previous.assign(frame);
+    has_previous = true;
   }
 }
 
