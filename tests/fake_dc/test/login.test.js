@@ -47,11 +47,12 @@ test('a scan without password: tokens until the N-th export, the notice, then su
   const bystander = await open(2, { otherKey: true });
   await call(bystander, { _: 'help.getNearestDc' });
   for (const request of [getState, getSelf]) await assert.rejects(dc2.invoke(request), signedOut);
+  const before = Math.floor(Date.now() / 1000);
   const first = await call(dc2, exportToken);
-  const now = Math.floor(Date.now() / 1000);
+  const after = Math.floor(Date.now() / 1000);
   assert.equal(first._, 'auth.loginToken');
   assert.equal(first.token.length, 32);
-  assert.ok(first.expires >= now + 29 && first.expires <= now + 31, `expires ${first.expires - now} s ahead`);
+  assert.ok(first.expires >= before + 30 && first.expires <= after + 30, `expires ${first.expires - before} s ahead`);
   assert.equal(await dc2.nextUpdate(200), null, 'no notice before the scan');
   const second = await call(dc2, exportToken);
   assert.notDeepEqual(Buffer.from(second.token), Buffer.from(first.token));
