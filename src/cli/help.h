@@ -31,7 +31,7 @@ std::string render_help(const CommandView& view, HelpLength length);
 std::string render_usage(const CommandView& view);
 std::string render_version(const CommandDefinition& root);
 
-// "--limit <LIMIT>", "-q" style name of an argument as error messages show it.
+// An argument as help lines and error messages name it: "--limit <LIMIT>", "<CHAT>".
 std::string display_name(const ArgDefinition& arg);
 
 }  // namespace cli
