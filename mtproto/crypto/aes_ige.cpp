@@ -16,7 +16,10 @@ void require_whole_blocks(std::span<std::uint8_t> data) {
 }
 
 #ifdef MTPROTO_CRYPTO_HAVE_AES_NI
-const bool kUseAesNi = detail::cpu_has_aes_ni();
+bool use_aes_ni() {
+  static const bool available = detail::cpu_has_aes_ni();
+  return available;
+}
 #endif
 
 }  // namespace
@@ -24,7 +27,7 @@ const bool kUseAesNi = detail::cpu_has_aes_ni();
 void aes_ige_encrypt(std::span<std::uint8_t> data, AesKey key, AesIgeIv iv) {
   require_whole_blocks(data);
 #ifdef MTPROTO_CRYPTO_HAVE_AES_NI
-  if (kUseAesNi) return detail::aes_ige_encrypt_aes_ni(data, key, iv);
+  if (use_aes_ni()) return detail::aes_ige_encrypt_aes_ni(data, key, iv);
 #endif
   detail::aes_ige_encrypt_evp(data, key, iv);
 }
@@ -32,7 +35,7 @@ void aes_ige_encrypt(std::span<std::uint8_t> data, AesKey key, AesIgeIv iv) {
 void aes_ige_decrypt(std::span<std::uint8_t> data, AesKey key, AesIgeIv iv) {
   require_whole_blocks(data);
 #ifdef MTPROTO_CRYPTO_HAVE_AES_NI
-  if (kUseAesNi) return detail::aes_ige_decrypt_aes_ni(data, key, iv);
+  if (use_aes_ni()) return detail::aes_ige_decrypt_aes_ni(data, key, iv);
 #endif
   detail::aes_ige_decrypt_evp(data, key, iv);
 }

@@ -39,11 +39,10 @@ CipherContext ecb_context(AesKey key, bool encrypt) {
   return context;
 }
 
+// EVP_Cipher goes straight to the provider's cipher routine; EVP_CipherUpdate's
+// buffering logic would cost more than the block itself.
 void ecb_block(EVP_CIPHER_CTX* context, const std::uint8_t* in, std::uint8_t* out) {
-  int written = 0;
-  if (EVP_CipherUpdate(context, out, &written, in, 16) != 1 || written != 16) {
-    throw_openssl_error("AES block operation failed");
-  }
+  if (EVP_Cipher(context, out, in, 16) != 16) throw_openssl_error("AES block operation failed");
 }
 
 void xor_into(std::uint8_t* target, const std::uint8_t* source) {

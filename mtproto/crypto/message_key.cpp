@@ -16,9 +16,10 @@ std::size_t offset_of(Direction direction) {
 
 MsgKey compute_msg_key(const AuthKey& auth_key, ByteView padded_plaintext, Direction direction) {
   const std::size_t x = offset_of(direction);
-  const Sha256Digest large = sha256({auth_key.bytes().subspan(88 + x, 32), padded_plaintext});
+  Sha256Digest large = sha256({auth_key.bytes().subspan(88 + x, 32), padded_plaintext});
   MsgKey msg_key;
   std::copy_n(large.begin() + 8, 16, msg_key.begin());
+  wipe(large);
   return msg_key;
 }
 

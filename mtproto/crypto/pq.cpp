@@ -56,7 +56,10 @@ bool is_prime(std::uint64_t n) {
 // or n itself when this constant c runs into a cycle without one.
 std::uint64_t brent(std::uint64_t n, std::uint64_t c) {
   constexpr std::uint64_t kBatch = 128;  // gcds are batched over this many steps
-  auto step = [&](std::uint64_t x) { return (mul_mod(x, x, n) + c) % n; };
+  // The sum may pass 2^64 when n is close to it, hence the wide addition.
+  auto step = [&](std::uint64_t x) {
+    return static_cast<std::uint64_t>((static_cast<Wide>(mul_mod(x, x, n)) + c) % n);
+  };
   std::uint64_t y = 2, x = 2, saved = 2, product = 1, divisor = 1;
   for (std::uint64_t length = 1; divisor == 1; length <<= 1) {
     x = y;

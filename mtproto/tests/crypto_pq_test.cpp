@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "crypto_test_support.h"
 #include "mtproto/crypto/pq.h"
 #include "mtproto/error.h"
@@ -33,6 +35,32 @@ TEST(FactorPq, SplitsProductsOfTwoPrimes) {
     const PqFactors factors = factor_pq(c.p * c.q);
     EXPECT_EQ(factors.p, std::min(c.p, c.q)) << c.p << " * " << c.q;
     EXPECT_EQ(factors.q, std::max(c.p, c.q)) << c.p << " * " << c.q;
+  }
+}
+
+bool is_prime_by_trial_division(std::uint64_t n) {
+  if (n < 2) return false;
+  for (std::uint64_t d = 2; d * d <= n; ++d) {
+    if (n % d == 0) return false;
+  }
+  return true;
+}
+
+TEST(FactorPq, SplitsManyRandomProductsOfThirtyTwoBitPrimes) {
+  // Servers send products of two primes of about 31 to 32 bits, as here.
+  std::mt19937_64 random(20261214);
+  auto random_prime = [&] {
+    for (;;) {
+      const std::uint64_t candidate = (random() >> 32) | (1ull << 30);
+      if (is_prime_by_trial_division(candidate)) return candidate;
+    }
+  };
+  for (int i = 0; i < 300; ++i) {
+    const std::uint64_t p = random_prime(), q = random_prime();
+    if (p == q) continue;
+    const PqFactors factors = factor_pq(p * q);
+    ASSERT_EQ(factors.p, std::min(p, q)) << p << " * " << q;
+    ASSERT_EQ(factors.q, std::max(p, q)) << p << " * " << q;
   }
 }
 

@@ -99,9 +99,17 @@ TEST_F(StoreLayoutTest, FileThatIsNotADatabaseIsRefused) {
   EXPECT_EQ(open_error(path_), "file is not a database");
 }
 
-TEST_F(StoreLayoutTest, KeepsThePrivateModeOfTheFile) {
+TEST_F(StoreLayoutTest, FilesKeepThePrivateModeWhateverTheUmask) {
+  const mode_t saved_umask = ::umask(0);
   auto store = SessionStore::open(path_);
-  store->set_home_dc(2);
+  store->transaction([&] {
+    store->set_home_dc(2);
+    // The rollback journal exists while a write is open; it holds old pages.
+    struct stat journal {};
+    ASSERT_EQ(::stat((path_.string() + "-journal").c_str(), &journal), 0);
+    EXPECT_EQ(journal.st_mode & 0777, 0600u);
+  });
+  ::umask(saved_umask);
   struct stat info {};
   ASSERT_EQ(::stat(path_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);

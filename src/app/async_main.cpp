@@ -22,9 +22,7 @@ namespace {
 // the error object, always compact.
 int answer_parse_error(const cli::ParseError& error) {
   if (error.is_display_request()) {
-    // Nobody is left to tell when stdout is gone.
-    [[maybe_unused]] const auto written =
-        ::write(STDOUT_FILENO, error.text.data(), error.text.size());
+    print_text(error.text);
     return 0;
   }
   print_json(models::error_json("invalid_arguments", error.text), false);

@@ -54,6 +54,11 @@ std::error_code print_json(const nlohmann::json& value, bool pretty) {
   return write_all(STDOUT_FILENO, document);
 }
 
+void print_text(std::string_view text) {
+  const StdoutLock lock;
+  write_all(STDOUT_FILENO, text);
+}
+
 std::string error_message(const std::exception& error) {
   if (const auto* chain = dynamic_cast<const mtproto::Error*>(&error)) return chain->joined();
   return error.what();

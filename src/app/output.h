@@ -15,6 +15,9 @@ namespace app {
 // strings is written as U+FFFD. Returns the first write error.
 std::error_code print_json(const nlohmann::json& value, bool pretty);
 
+// Writes plain text (help, version) to stdout; a failure is nobody's to hear of.
+void print_text(std::string_view text);
+
 // The error's text followed by its causes, outermost first, joined by ": ".
 std::string error_message(const std::exception& error);
 

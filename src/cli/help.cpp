@@ -132,10 +132,8 @@ CommandView subcommand_view(const CommandSpec& root, const CommandSpec& subcomma
   view.path += subcommand.name;
   view.spec = &subcommand;
   for (const ArgSpec& arg : subcommand.args) view.args.push_back(&arg);
-  if (&subcommand != &help_command()) {
-    for (const ArgSpec& arg : root.args) {
-      if (arg.global) view.args.push_back(&arg);
-    }
+  for (const ArgSpec& arg : root.args) {
+    if (arg.global) view.args.push_back(&arg);
   }
   view.args.push_back(&help_flag());
   for (const CommandSpec& nested : subcommand.subcommands) view.subcommands.push_back(&nested);

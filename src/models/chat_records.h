@@ -11,6 +11,8 @@
 
 namespace models {
 
+class StrictJsonReader;
+
 // One chat as listings, reads and cursors show it.
 struct ChatSummary {
   static constexpr std::string_view schema_name = "ChatSummary";
@@ -23,6 +25,11 @@ struct ChatSummary {
 
   nlohmann::json serialize() const;
   static nlohmann::json json_schema(SchemaGenerator& generator);
+
+  // The form inside continuation tokens: keys in declaration order, absent values as null.
+  nlohmann::ordered_json to_payload() const;
+  // Reads the token form back; unknown keys are skipped, repeated ones refused.
+  static ChatSummary from_payload(StrictJsonReader& reader);
 
   bool operator==(const ChatSummary&) const = default;
 };

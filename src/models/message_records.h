@@ -79,6 +79,11 @@ struct UnreadSnapshot {
   nlohmann::json serialize() const;
   static nlohmann::json json_schema(SchemaGenerator& generator);
 
+  // The form inside continuation tokens: keys in declaration order.
+  nlohmann::ordered_json to_payload() const;
+  // Reads the token form back; unknown and repeated keys are refused.
+  static UnreadSnapshot from_payload(StrictJsonReader& reader);
+
   bool operator==(const UnreadSnapshot&) const = default;
 };
 

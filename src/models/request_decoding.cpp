@@ -6,6 +6,7 @@
 namespace models {
 namespace {
 
+// `usize` fields are 64-bit on every platform we build for.
 constexpr auto kUsizeMax = std::numeric_limits<std::uint64_t>::max();
 constexpr auto kU32Max = std::numeric_limits<std::uint32_t>::max();
 constexpr auto kU64Max = std::numeric_limits<std::uint64_t>::max();

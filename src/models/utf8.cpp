@@ -45,6 +45,11 @@ std::size_t sequence_length(std::string_view text, std::size_t pos, std::size_t&
 
 }  // namespace
 
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
+  std::size_t bad_end = 0;
+  return sequence_length(text, pos, bad_end);
+}
+
 bool is_valid_utf8(std::string_view text) {
   std::size_t pos = 0;
   std::size_t bad_end = 0;

@@ -23,6 +23,7 @@ Terminal::Terminal(ColorMode mode) : mode_(mode) { out_.reserve(kOutCapacity); }
 Terminal::Terminal(Terminal&& other) noexcept
     : out_(std::move(other.out_)),
       previous_(std::move(other.previous_)),
+      has_previous_(other.has_previous_),
       mode_(other.mode_),
       owner_(std::exchange(other.owner_, false)) {}
 
@@ -79,13 +80,10 @@ Size parse_stty_size(std::string_view answer) {
 }
 
 void Terminal::draw(const canvas::Buffer& frame) {
-  encode_frame(previous_ ? &*previous_ : nullptr, frame, mode_, out_);
+  encode_frame(has_previous_ ? &previous_ : nullptr, frame, mode_, out_);
   write_terminal(out_);
-  if (previous_) {
-    *previous_ = frame;
-  } else {
-    previous_.emplace(frame);
-  }
+  previous_.assign(frame);
+  has_previous_ = true;
 }
 
 }  // namespace tui::terminal

@@ -15,6 +15,7 @@
 
 #include "tui/canvas.h"
 #include "tui/terminal_color.h"
+#include "tui/terminal_snapshot.h"
 #include "tui/terminal_stty.h"
 
 namespace tui::terminal {
@@ -54,7 +55,7 @@ class Terminal {
 
   // Makes the next draw a full repaint (after a resize the screen content is
   // unknown).
-  void forget_previous() { previous_.reset(); }
+  void forget_previous() { has_previous_ = false; }
 
   ColorMode mode() const { return mode_; }
 
@@ -69,7 +70,9 @@ class Terminal {
   explicit Terminal(ColorMode mode);
 
   std::string out_;
-  std::optional<canvas::Buffer> previous_;
+  // The last frame that was written and flushed completely.
+  FrameSnapshot previous_;
+  bool has_previous_ = false;
   ColorMode mode_;
   // A moved-from Terminal no longer owns the terminal and restores nothing.
   bool owner_ = true;

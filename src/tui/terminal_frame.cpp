@@ -79,15 +79,76 @@ bool in_predictable_range(char32_t c) {
          (c >= 0x2800 && c <= 0x28FF);
 }
 
-// Whether the cell at column must be sent, given the terminal shows previous.
-// The right half of a wide character is never sent itself: the wide
-// character is sent again when its right half changed.
-bool needs_writing(std::span<const Cell> row, std::span<const Cell> previous_row,
-                   std::size_t column) {
-  if (!(row[column] == previous_row[column])) return true;
-  if (row[column].width != 2) return false;
-  const std::size_t right = column + 1;
-  return right < row.size() && !(row[right] == previous_row[right]);
+// Sends cells one at a time, moving the cursor and changing the style only
+// where needed.
+class CellWriter {
+ public:
+  CellWriter(std::string& out, ColorMode mode) : out_(out), mode_(mode) {}
+
+  void write(const Cell& cell, std::size_t row, std::size_t column) {
+    const Position here{row, column};
+    if (cursor_ != here) append_move(out_, here);
+    const TextStyle style{cell.bold(), cell.underline(), cell.fg, cell.bg};
+    if (!style_written_ || last_style_ != style) {
+      append_style(out_, style, mode_);
+      last_style_ = style;
+      style_written_ = true;
+    }
+    if (cell.symbol.empty()) {
+      out_ += ' ';
+    } else {
+      out_ += cell.symbol;
+    }
+    if (advances_predictably(cell.symbol)) {
+      cursor_ = Position{row, column + cell.width};
+    } else {
+      cursor_ = kUnknownPosition;
+    }
+  }
+
+ private:
+  std::string& out_;
+  ColorMode mode_;
+  Position cursor_ = kUnknownPosition;
+  bool style_written_ = false;
+  TextStyle last_style_{};
+};
+
+void write_all(const Buffer& frame, ColorMode mode, std::string& out) {
+  CellWriter writer(out, mode);
+  const std::size_t width = frame.width();
+  const Cell* cells = frame.cells().data();
+  for (std::size_t r = 0; r < frame.height(); ++r) {
+    const std::size_t row_start = r * width;
+    const Cell* row = cells + row_start;
+    for (std::size_t c = 0; c < width; ++c) {
+      const Cell& cell = row[c];
+      // The right half of a wide character is covered by the character.
+      if (cell.width != 0) writer.write(cell, r, c);
+    }
+  }
+}
+
+void write_changes(const FrameSnapshot& previous, const Buffer& frame, ColorMode mode,
+                   std::string& out) {
+  CellWriter writer(out, mode);
+  const std::size_t width = frame.width();
+  const Cell* cells = frame.cells().data();
+  for (std::size_t r = 0; r < frame.height(); ++r) {
+    const std::size_t row_start = r * width;
+    const Cell* row = cells + row_start;
+    for (std::size_t c = 0; c < width; ++c) {
+      const Cell& cell = row[c];
+      // Most cells of a frame are unchanged: this test runs for every one.
+      if (previous.same(row_start + c, cell)) {
+        if (cell.width != 2) continue;
+        // A wide character is sent again when its right half changed.
+        if (c + 1 == width || previous.same(row_start + c + 1, row[c + 1])) continue;
+      }
+      // The right half of a wide character is covered by the character.
+      if (cell.width != 0) writer.write(cell, r, c);
+    }
+  }
 }
 
 }  // namespace
@@ -100,44 +161,18 @@ bool advances_predictably(std::string_view symbol) {
   return c.has_value() && in_predictable_range(*c);
 }
 
-void encode_frame(const Buffer* previous, const Buffer& frame, ColorMode mode, std::string& out) {
+void encode_frame(const FrameSnapshot* previous, const Buffer& frame, ColorMode mode,
+                  std::string& out) {
   out.clear();
   const bool differential = previous != nullptr && previous->width() == frame.width() &&
                             previous->height() == frame.height();
   out += kBeginUpdate;
   if (!differential) out += kClearScreen;
 
-  Position cursor = kUnknownPosition;
-  bool style_written = false;
-  TextStyle last_style{};
-  for (std::uint16_t r = 0; r < frame.height(); ++r) {
-    const std::span<const Cell> row = frame.row(r);
-    const std::span<const Cell> previous_row =
-        differential ? previous->row(r) : std::span<const Cell>();
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      const Cell& cell = row[c];
-      if (cell.width == 0) continue;
-      if (differential && !needs_writing(row, previous_row, c)) continue;
-
-      const Position here{r, c};
-      if (cursor != here) append_move(out, here);
-      const TextStyle style{cell.bold(), cell.underline(), cell.fg, cell.bg};
-      if (!style_written || last_style != style) {
-        append_style(out, style, mode);
-        last_style = style;
-        style_written = true;
-      }
-      if (cell.symbol.empty()) {
-        out += ' ';
-      } else {
-        out += cell.symbol;
-      }
-      if (advances_predictably(cell.symbol)) {
-        cursor = Position{r, c + cell.width};
-      } else {
-        cursor = kUnknownPosition;
-      }
-    }
+  if (differential) {
+    write_changes(*previous, frame, mode, out);
+  } else {
+    write_all(frame, mode, out);
   }
   out += kEndUpdate;
 }

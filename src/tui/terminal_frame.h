@@ -9,12 +9,13 @@
 
 #include "tui/canvas.h"
 #include "tui/terminal_color.h"
+#include "tui/terminal_snapshot.h"
 
 namespace tui::terminal {
 
 // Replaces out with the bytes of frame. previous is the frame the terminal
 // shows now; when it is null or of another size the frame is a full repaint.
-void encode_frame(const canvas::Buffer* previous, const canvas::Buffer& frame, ColorMode mode,
+void encode_frame(const FrameSnapshot* previous, const canvas::Buffer& frame, ColorMode mode,
                   std::string& out);
 
 // Whether the terminal is sure to advance the cursor by exactly the cell's

@@ -9,28 +9,42 @@ function topMessage(account, dialog) {
   return account.history(dialog.key).find((m) => m.id === dialog.topMessage) ?? null;
 }
 
-function sortKey(account, dialog) {
+const olderThan = (a, b) => a.date < b.date || (a.date === b.date && a.id < b.id);
+
+function ownSortKey(account, dialog) {
   return { date: topMessage(account, dialog)?.date ?? 0, id: dialog.topMessage };
 }
 
-const olderThan = (a, b) => a.date < b.date || (a.date === b.date && a.id < b.id);
+// A folder entry (the archive's row) sorts and shows as the newest dialog inside it.
+function effectiveDialog(account, dialog) {
+  if (dialog.key !== null) return dialog;
+  let newest = null;
+  for (const d of account.dialogs) {
+    if (d.key === null || d.folderId !== dialog.folderEntry) continue;
+    if (!newest || olderThan(ownSortKey(account, newest), ownSortKey(account, d))) newest = d;
+  }
+  return newest;
+}
+
+const sortKey = (account, dialog) => ownSortKey(account, effectiveDialog(account, dialog));
 
 // An answer of dialogs: the top messages and every user and chat they mention.
 export function dialogsPayload(account, dialogs) {
   const messages = [];
-  for (const dialog of dialogs) {
+  const shown = dialogs.map((d) => effectiveDialog(account, d));
+  for (const dialog of shown) {
     const m = topMessage(account, dialog);
     if (m) messages.push({ chatKey: dialog.key, m });
   }
   return {
-    dialogs: dialogs.map((d) => account.dialogObject(d)),
+    dialogs: dialogs.map((d, i) => (d.key === null ? account.folderObject(d, shown[i]) : account.dialogObject(d))),
     messages: messages.map(({ chatKey, m }) => account.messageObject(chatKey, m)),
-    ...account.peersFor(dialogs.map((d) => d.key), messages),
+    ...account.peersFor(shown.map((d) => d.key), messages),
   };
 }
 
 function orderedDialogs(account, folderId, excludePinned) {
-  const list = account.dialogs.filter((d) => d.folderId === folderId);
+  const list = account.dialogs.filter((d) => d.folderId === folderId && effectiveDialog(account, d));
   const pinned = list.filter((d) => d.pinned);
   const rest = list.filter((d) => !d.pinned).sort((a, b) => {
     const ka = sortKey(account, a);
@@ -104,7 +118,7 @@ export default {
 
   'messages.getPinnedDialogs': (ctx, { folderId }) => ({
     _: 'messages.peerDialogs',
-    ...dialogsPayload(ctx.account, ctx.account.dialogs.filter((d) => d.pinned && d.folderId === folderId)),
+    ...dialogsPayload(ctx.account, ctx.account.dialogs.filter((d) => d.pinned && d.folderId === folderId && effectiveDialog(ctx.account, d))),
     state: stateHandlers['updates.getState'](ctx),
   }),
 

@@ -4,6 +4,7 @@
 // "channel:9".
 import { fileContent } from './files.js';
 import { toBigInt, toBuffer } from './tl_encoder.js';
+import { camelCase } from './tl_schema.js';
 
 export class RpcError extends Error {
   constructor(code, message) {
@@ -21,7 +22,8 @@ export function parsePeerKey(text) {
 
 export const peerKey = (kind, id) => `${kind}:${id}`;
 
-const camel = (obj = {}) => Object.fromEntries(Object.entries(obj).map(([k, v]) => [k.replace(/_([a-z0-9])/g, (_, c) => c.toUpperCase()), v]));
+// `extra` objects of the account file may spell TL fields in snake_case.
+const camel = (obj = {}) => Object.fromEntries(Object.entries(obj).map(([k, v]) => [camelCase(k), v]));
 
 export class Account {
   constructor(description) {
@@ -61,6 +63,9 @@ export class Account {
   }
 
   makeDialog(dialog) {
+    if (dialog.folder_entry !== undefined) {
+      return { key: null, folderEntry: Number(dialog.folder_entry), pinned: Boolean(dialog.pinned), folderId: 0, extra: dialog.extra ?? {} };
+    }
     const key = dialog.peer;
     this.peer(key);
     const history = this.histories.get(key) ?? [];
@@ -191,7 +196,7 @@ export class Account {
           accessHash: p.access_hash ?? 0,
           fileReference: toBuffer(p.file_reference ?? { hex: '' }),
           date: p.date ?? 0,
-          sizes: (p.sizes ?? [{ type: 'x', w: 800, h: 600, size: p.content ? fileContent(p.content).length : 0 }]).map((s) => ({ _: 'photoSize', type: s.type, w: s.w ?? 800, h: s.h ?? 600, size: s.size ?? 0 })),
+          sizes: (p.sizes ?? [{ type: 'x' }]).map((s) => ({ _: 'photoSize', type: s.type, w: s.w ?? 800, h: s.h ?? 600, size: s.size ?? (p.content ? fileContent(p.content).length : 0) })),
           dcId: p.dc ?? this.homeDc,
         },
       };
@@ -214,6 +219,24 @@ export class Account {
       };
     }
     throw new Error(`unknown media shorthand ${JSON.stringify(media)}`);
+  }
+
+  // The archive's row in the main list stands for its newest dialog.
+  folderObject(entry, newest) {
+    const inFolder = this.dialogs.filter((d) => d.key !== null && d.folderId === entry.folderEntry);
+    const unread = inFolder.filter((d) => d.unreadCount > 0 || d.unreadMark);
+    return {
+      _: 'dialogFolder',
+      pinned: entry.pinned,
+      folder: { _: 'folder', id: entry.folderEntry, title: entry.folderEntry === 1 ? 'Archived Chats' : `Folder ${entry.folderEntry}` },
+      peer: this.peerObject(newest.key),
+      topMessage: newest.topMessage,
+      unreadMutedPeersCount: 0,
+      unreadUnmutedPeersCount: unread.length,
+      unreadMutedMessagesCount: 0,
+      unreadUnmutedMessagesCount: unread.reduce((sum, d) => sum + d.unreadCount, 0),
+      ...camel(entry.extra),
+    };
   }
 
   dialogObject(dialog) {

@@ -4,15 +4,16 @@
 import { randomBytes } from './crypto.js';
 import { EnvelopeError, buildPlain, decryptFromClient, encryptToClient, parsePlain } from './encrypted_message.js';
 import { KeyExchange, KeyExchangeError } from './key_exchange.js';
-import { MsgIdClock, msgIdTime } from './msg_id.js';
+import { msgIdTime } from './msg_id.js';
 import { constructorOf, gzipPacked, isContentRelated, msgContainer, parseContainer, rpcResult } from './service_messages.js';
-import { TlDecodeError, TlReader, decodeRequest, readObject } from './tl_decoder.js';
+import { TlDecodeError, decodeRequest } from './tl_decoder.js';
 import { serializeAnswer, serializeObject } from './tl_encoder.js';
 import { CORE_IDS, displayName, schema } from './tl_schema.js';
 import { ServerTransport, TransportError, stripPadding } from './transport.js';
 
 const MSG_ID_PAST_LIMIT = 300;
 const MSG_ID_FUTURE_LIMIT = 30;
+const MAX_REMEMBERED_ANSWERS = 256;
 
 // Codes of bad_msg_notification.
 const BAD_MSG = { idTooLow: 16, idTooHigh: 17, idNotDivisibleBy4: 18, evenSeqnoExpected: 34, oddSeqnoExpected: 35, badContainer: 64 };
@@ -88,8 +89,10 @@ export class Connection {
         if (packet.length >= 8 && packet.readBigUInt64LE(0) === 0n) this.onPlain(packet);
         else this.onEncrypted(packet);
       } catch (err) {
-        if (!(err instanceof EnvelopeError || err instanceof KeyExchangeError || err instanceof TlDecodeError)) throw err;
-        this.protocolError(err.message);
+        // Nothing a client sends may stop the server: an unexpected failure is reported
+        // like a protocol error, with its stack.
+        const expected = err instanceof EnvelopeError || err instanceof KeyExchangeError || err instanceof TlDecodeError;
+        this.protocolError(expected ? err.message : `server failure: ${err.stack ?? err}`);
         this.transportError(-404);
       }
     }
@@ -196,7 +199,11 @@ export class Connection {
   onMessage(session, message) {
     const key = message.msgId.toString();
     if (session.seen.has(key)) {
+      // A message sent again with its old msg_id gets the answer it already had (if
+      // any); it is not run twice.
       this.log({ kind: 'service', method: 'duplicate', msg_id: message.msgId, session_id: session.id });
+      const answered = session.answers.get(key);
+      if (answered) session.queue(answered, { contentRelated: true, response: true });
       return;
     }
     session.seen.add(key);
@@ -204,7 +211,7 @@ export class Connection {
 
     let body;
     try {
-      body = readObject(new TlReader(message.body));
+      body = decodeRequest(message.body);
     } catch (err) {
       if (!(err instanceof TlDecodeError)) throw err;
       this.protocolError(`cannot decode message ${message.msgId}: ${err.message}`);
@@ -269,6 +276,7 @@ export class Session {
     this.seen = new Set();
     this.outbox = [];
     this.pendingAcks = [];
+    this.answers = new Map();
     this.contentSent = 0;
     this.flushScheduled = false;
   }
@@ -284,13 +292,17 @@ export class Session {
   }
 
   answer(reqMsgId, answerBytes) {
-    this.queue(rpcResult(reqMsgId, answerBytes), { contentRelated: true, response: true });
+    const body = rpcResult(reqMsgId, answerBytes);
+    this.answers.set(reqMsgId.toString(), body);
+    if (this.answers.size > MAX_REMEMBERED_ANSWERS) this.answers.delete(this.answers.keys().next().value);
+    this.queue(body, { contentRelated: true, response: true });
   }
 
   answerResult(reqMsgId, answer) {
     let bytes = serializeAnswer(answer);
     const threshold = this.dc.fake.account.gzipThreshold;
-    if (threshold !== null && bytes.length > threshold) {
+    // File parts travel as they are, as Telegram sends them.
+    if (threshold !== null && bytes.length > threshold && answer?._ !== 'upload.file') {
       const packed = gzipPacked(bytes);
       if (packed.length < bytes.length) bytes = packed;
     }
@@ -337,5 +349,3 @@ export class Session {
     connection.send(encryptToClient(this.keyRecord.key, { salt: this.keyRecord.salt, sessionId: this.id, ...envelope }));
   }
 }
-
-export { MsgIdClock };

@@ -19,36 +19,51 @@ export function xorBytes(a, b) {
   return out;
 }
 
-// IGE is not offered by OpenSSL through Node, so it is chained here block by block
-// over single-block ECB: c_i = E(p_i ^ c_{i-1}) ^ p_{i-1}, with iv = c_0 || p_0.
-function ige(data, key, iv, encrypt) {
+// IGE is not offered by OpenSSL through Node. With iv = c_0 || p_0, IGE encryption is
+// c_i = E(p_i ^ c_{i-1}) ^ p_{i-1}. Writing y_i = c_i ^ p_{i-1} gives
+// y_i = E((p_i ^ p_{i-2}) ^ y_{i-1}) with p_{-1} = 0 and y_0 = c_0: plain CBC over the
+// precomputed blocks p_i ^ p_{i-2}, so large answers are encrypted at native speed.
+export function igeEncrypt(data, key, iv) {
   if (data.length % 16 !== 0) throw new Error('AES-IGE data must be a multiple of 16 bytes');
-  const cipher = encrypt
-    ? crypto.createCipheriv('aes-256-ecb', key, null)
-    : crypto.createDecipheriv('aes-256-ecb', key, null);
-  cipher.setAutoPadding(false);
-  let prevCipher = Buffer.from(iv.subarray(0, 16));
-  let prevPlain = Buffer.from(iv.subarray(16, 32));
+  const n = data.length;
+  // Word-wise XOR over aligned copies: prev holds p_{i-2} (and p_{i-1} at offset 16).
+  const prev = new Uint8Array(n + 32);
+  prev.set(iv.subarray(16, 32), 16);
+  prev.set(data, 32);
+  const plain = new Uint8Array(n);
+  plain.set(data);
+  const prevWords = new Int32Array(prev.buffer);
+  const mixed = new Int32Array(plain.buffer);
+  for (let i = 0; i < mixed.length; i++) mixed[i] ^= prevWords[i];
+  const cbc = crypto.createCipheriv('aes-256-cbc', key, iv.subarray(0, 16));
+  cbc.setAutoPadding(false);
+  const y = Buffer.concat([cbc.update(plain), cbc.final()]);
+  const out = new Uint8Array(n);
+  out.set(y);
+  const outWords = new Int32Array(out.buffer);
+  for (let i = 0; i < outWords.length; i++) outWords[i] ^= prevWords[i + 4];
+  return Buffer.from(out.buffer);
+}
+
+// Decryption chains the inverse cipher's output into its next input, which no OpenSSL
+// mode does, so it goes block by block over single-block ECB:
+// p_i = D(c_i ^ p_{i-1}) ^ c_{i-1}.
+export function igeDecrypt(data, key, iv) {
+  if (data.length % 16 !== 0) throw new Error('AES-IGE data must be a multiple of 16 bytes');
+  const decipher = crypto.createDecipheriv('aes-256-ecb', key, null);
+  decipher.setAutoPadding(false);
+  let prevCipher = iv.subarray(0, 16);
+  let prevPlain = iv.subarray(16, 32);
   const out = Buffer.alloc(data.length);
   for (let off = 0; off < data.length; off += 16) {
     const block = data.subarray(off, off + 16);
-    if (encrypt) {
-      const c = xor16(cipher.update(xor16(block, prevCipher)), prevPlain);
-      c.copy(out, off);
-      prevCipher = c;
-      prevPlain = block;
-    } else {
-      const p = xor16(cipher.update(xor16(block, prevPlain)), prevCipher);
-      p.copy(out, off);
-      prevCipher = block;
-      prevPlain = p;
-    }
+    const p = xor16(decipher.update(xor16(block, prevPlain)), prevCipher);
+    p.copy(out, off);
+    prevCipher = block;
+    prevPlain = p;
   }
   return out;
 }
-
-export const igeEncrypt = (data, key, iv) => ige(data, key, iv, true);
-export const igeDecrypt = (data, key, iv) => ige(data, key, iv, false);
 
 // A running AES-256-CTR keystream (the obfuscated transport keeps one per direction).
 export function ctrStream(key, iv) {

@@ -97,6 +97,7 @@ export class FakeDc {
         return { id: dc.id, host: this.host, port: dc.port, auth_key: dc.permanentKey.toString('hex'), auth_key_id: record.id, authorized: record.userId !== null };
       }),
       rsa: { fingerprint: this.rsaKey.fingerprint.toString(), public_key_pem: this.rsaKey.publicPem, public_key_path: this.rsaKey.publicPath },
+      state: { ...account.state },
       self: account.selfId === null ? null : { id: account.selfId, access_hash: account.users.get(account.selfId).accessHash.toString() },
       peers,
       files: [...account.files.keys()].map((location) => {
@@ -115,7 +116,7 @@ export class FakeDc {
     const init = wrappers.find((w) => w._ === 'initConnection');
     if (init) session.initConnection = init;
     const action = this.injector.forRequest(dc.id, method, inner);
-    const { _: ignored, ...params } = inner;
+    const params = Object.fromEntries(Object.entries(inner).filter(([key]) => key !== '_'));
     this.log.write({
       dc: dc.id,
       conn: connection.id,
@@ -129,7 +130,8 @@ export class FakeDc {
       ...(action ? { injected: action } : {}),
     });
     this.run({ dc, connection, session, msgId, method, params: inner, wrappers, action }).catch((err) => {
-      connection.protocolError(`handler of ${method} failed: ${err.stack ?? err}`);
+      this.log.write({ dc: dc.id, conn: connection.id, kind: 'server_error', method, message: String(err.stack ?? err) });
+      if (!this.quiet) process.stderr.write(`fake DC ${dc.id}: ${method} failed: ${err.stack ?? err}\n`);
       session.answerError(msgId, 500, 'INTERNAL');
     });
   }

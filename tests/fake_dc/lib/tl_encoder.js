@@ -89,8 +89,13 @@ function buildValue(value, type, modifiers, depth) {
   }
   switch (type) {
     case 'int':
-    case 'double':
-      return Number(value);
+    case 'double': {
+      const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
+      if (typeof n !== 'number' || !Number.isFinite(n) || (type === 'int' && !Number.isInteger(n))) {
+        throw new Error(`${type} expected, got ${JSON.stringify(value)}`);
+      }
+      return n;
+    }
     case 'int53':
       return Number(toBigInt(value));
     case 'long':

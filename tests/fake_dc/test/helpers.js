@@ -28,3 +28,10 @@ export async function openSession(fake, dcId, { framing = 'intermediate', obfusc
 export const rpcEntries = (fake, method) => fake.log.entries.filter((e) => e.kind === 'rpc' && (!method || e.method === method));
 
 export const inputPeerEmpty = { _: 'inputPeerEmpty' };
+
+// The current server salt of a DC's permanent key, for sessions that must not spend a
+// message on the salt correction.
+export function serverSalt(fake, dcId) {
+  const dc = fake.dc(dcId);
+  return [...dc.authKeys.values()].find((r) => r.key === dc.permanentKey).salt;
+}

@@ -6,7 +6,8 @@ import { after, before, describe, test } from 'node:test';
 import { gzipSync } from 'node:zlib';
 import Long from 'long';
 import { DH_PRIME } from '../lib/crypto.js';
-import { ClientTransport, EncryptedSession, exchangeKey, withLayer, write } from './client/mini_client.js';
+import { schema } from '../lib/tl_schema.js';
+import { ClientClock, ClientTransport, EncryptedSession, exchangeKey, plainCall, withLayer, write } from './client/mini_client.js';
 import { dcInfo, openSession, rpcEntries, startFake } from './helpers.js';
 
 describe('transport and key exchange', () => {
@@ -57,6 +58,18 @@ describe('transport and key exchange', () => {
     const transport = await ClientTransport.connect(dcInfo(fake, 1).port, { dcId: 1 });
     await assert.rejects(exchangeKey(transport, { dcId: 2, rsaPublicKey: fake.rsaKey.publicKey }), /transport error -404/);
     transport.close();
+  });
+
+  test('a bad RSA block ends that connection only', async () => {
+    const transport = await ClientTransport.connect(dcInfo(fake, 1).port, { dcId: 1 });
+    const clock = new ClientClock();
+    const nonce = crypto.randomBytes(16);
+    const resPq = await plainCall(transport, clock, { _: 'mt_req_pq_multi', nonce });
+    const request = { _: 'mt_req_DH_params', nonce, serverNonce: resPq.serverNonce, p: Buffer.from([1]), q: Buffer.from([1]), publicKeyFingerprint: resPq.serverPublicKeyFingerprints[0], encryptedData: Buffer.alloc(256, 0xff) };
+    await assert.rejects(plainCall(transport, clock, request), /transport error -404/);
+    const session = await openSession(fake, 1);
+    assert.equal((await session.invoke({ _: 'mt_ping', pingId: Long.ONE })).value._, 'mt_pong');
+    session.close();
   });
 
   test('an unknown auth key gets transport error -404', async () => {
@@ -147,10 +160,35 @@ describe('encrypted session', () => {
     session.close();
   });
 
+  test('a request sent again with its msg_id is answered again without running twice', async () => {
+    const session = await openSession(fake, 2);
+    await session.invoke({ _: 'updates.getState' });
+    const first = await session.invoke({ _: 'messages.readHistory', peer: { _: 'inputPeerChat', chatId: 300 }, maxId: 10 });
+    const [msgId] = [...session.sentBodies.keys()].slice(-1);
+    const original = session.sentBodies.get(msgId);
+    session.sendBodies([original.body], { resend: original });
+    const again = await session.expect(msgId);
+    assert.equal(again.value.pts, first.value.pts);
+    assert.equal(rpcEntries(fake, 'messages.readHistory').filter((e) => e.msg_id === msgId.toString()).length, 1);
+    session.close();
+  });
+
   test('ping_delay_disconnect closes the connection when no ping follows', async () => {
     const session = await openSession(fake, 2);
     await session.invoke({ _: 'mt_ping_delay_disconnect', pingId: Long.ONE, disconnectDelay: 1 });
     await new Promise((resolve) => session.transport.socket.once('close', resolve));
+  });
+
+  test('updates pushed by the server reach live sessions', async () => {
+    const session = await openSession(fake, 2);
+    await session.invoke({ _: 'updates.getState' });
+    fake.dc(2).pushUpdates({ _: 'updateShort', update: { _: 'updateLoginToken' }, date: 0 });
+    const updateShort = schema().entry('updateShort').id;
+    for (let i = 0; i < 50 && !session.received.some((m) => m.id === updateShort); i++) await new Promise((r) => setTimeout(r, 10));
+    const pushed = session.received.find((m) => m.id === updateShort);
+    assert.ok(pushed, 'updateShort received');
+    assert.equal(pushed.seqNo % 2, 1);
+    session.close();
   });
 
   test('the request log holds the decoded request with its wrappers', async () => {

@@ -105,6 +105,72 @@ TEST(TerminalPty, RefusesRedirectedStandardStreamsAndChangesNothing) {
   }
 }
 
+const std::string kBeginFrame = "\x1b[?2026h";
+const std::string kFullRepaint = "\x1b[?2026h\x1b[0m\x1b[H\x1b[2J";
+const std::string kEmptyFrame = "\x1b[?2026h\x1b[0m\x1b[?2026l";
+
+canvas::Buffer greeting_frame() {
+  const Size size = Terminal::size();
+  canvas::Buffer frame(size.width, size.height, {240, 244, 247}, {14, 22, 33});
+  frame.put_str(2, 1, "hello", 10, {});
+  return frame;
+}
+
+TEST(TerminalPty, FramesGoOutWholeAndOnlyTheirDifferenceAfterTheFirst) {
+  const PtyRun run = run_in_pty([](int) {
+    Terminal terminal = Terminal::enter(ColorMode::TrueColor);
+    const canvas::Buffer frame = greeting_frame();
+    terminal.draw(frame);
+    terminal.draw(frame);
+    terminal.forget_previous();
+    terminal.draw(frame);
+    return 0;
+  });
+  ASSERT_FALSE(run.timed_out);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.screen;
+  std::string screen = run.screen;
+  ASSERT_EQ(screen.substr(0, kEnterSequence.size()), kEnterSequence);
+  screen.erase(0, kEnterSequence.size());
+  ASSERT_EQ(screen.substr(screen.size() - kLeaveSequence.size()), kLeaveSequence);
+  screen.erase(screen.size() - kLeaveSequence.size());
+
+  // Full repaint, empty difference, full repaint after the previous frame was forgotten.
+  const auto second = screen.find(kBeginFrame, 1);
+  const auto third = screen.find(kBeginFrame, second + 1);
+  ASSERT_NE(third, std::string::npos) << screen;
+  const std::string first_frame = screen.substr(0, second);
+  EXPECT_EQ(first_frame.substr(0, kFullRepaint.size()), kFullRepaint);
+  // Every row of the 100 × 30 window, each from its first column.
+  EXPECT_THAT(first_frame, HasSubstr("\x1b[2;1H  hello" + std::string(93, ' ') + "\x1b[3;1H"));
+  EXPECT_THAT(first_frame, HasSubstr("\x1b[30;1H" + std::string(100, ' ') + "\x1b[0m"));
+  EXPECT_EQ(screen.substr(second, third - second), kEmptyFrame);
+  EXPECT_EQ(screen.substr(third), first_frame);
+}
+
+TEST(TerminalPty, FailedWriteReturnsTheErrorAndKeepsNoPreviousFrame) {
+  const PtyRun run = run_in_pty([](int report) {
+    Terminal terminal = Terminal::enter(ColorMode::Ansi256);
+    const canvas::Buffer frame = greeting_frame();
+    const int saved = ::dup(STDOUT_FILENO);
+    const int read_only = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::dup2(read_only, STDOUT_FILENO);
+    try {
+      terminal.draw(frame);
+      report_line(report, "written");
+    } catch (const mtproto::Error& error) {
+      report_line(report, error.joined());
+    }
+    ::dup2(saved, STDOUT_FILENO);
+    // Nothing reached the screen, so the next frame is a full repaint again.
+    terminal.draw(frame);
+    return 0;
+  });
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.report, "Cannot write to the terminal: Bad file descriptor\n");
+  EXPECT_EQ(run.screen.substr(kEnterSequence.size(), kFullRepaint.size()), kFullRepaint);
+  EXPECT_THAT(run.screen, HasSubstr("hello"));
+}
+
 TEST(TerminalPty, FatalErrorOnAnotherThreadRestoresPrintsAndExitsWith101) {
   const PtyRun run = run_in_pty([](int report) {
     report_line(report, settings());

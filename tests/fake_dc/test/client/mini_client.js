@@ -192,7 +192,7 @@ function plain(clock, body) {
   return Buffer.concat([header, body]);
 }
 
-async function plainCall(transport, clock, request) {
+export async function plainCall(transport, clock, request) {
   transport.send(plain(clock, write(request)));
   const packet = await transport.receive();
   if (packet.length === 4) throw new Error(`transport error ${packet.readInt32LE(0)}`);
@@ -294,9 +294,10 @@ export class EncryptedSession {
   }
 
   // Sends bodies, in a container when there are several; returns their msg_ids.
-  sendBodies(bodies, { contentRelated = true, seqNoOverride } = {}) {
-    const messages = bodies.map((body) => ({ msgId: this.clock.next(), seqNo: seqNoOverride ?? this.seqNo(contentRelated), body }));
-    for (const m of messages) this.sentBodies.set(m.msgId, m.body);
+  // `resend` gives msg_id and seqno of an earlier message to send it again as it was.
+  sendBodies(bodies, { contentRelated = true, seqNoOverride, resend } = {}) {
+    const messages = bodies.map((body) => ({ msgId: resend?.msgId ?? this.clock.next(), seqNo: resend?.seqNo ?? seqNoOverride ?? this.seqNo(contentRelated), body }));
+    for (const m of messages) this.sentBodies.set(m.msgId, m);
     if (messages.length === 1) {
       this.transport.send(this.encrypt(messages[0].msgId, messages[0].seqNo, messages[0].body));
     } else {
@@ -390,7 +391,7 @@ export class EncryptedSession {
         const badId = BigInt(obj.badMsgId.toString());
         const waiter = this.pending.get(badId);
         this.pending.delete(badId);
-        const [newId] = this.sendBodies([this.sentBodies.get(badId)]);
+        const [newId] = this.sendBodies([this.sentBodies.get(badId).body]);
         if (waiter) this.pending.set(newId, waiter);
         return;
       }
