@@ -1,10 +1,3 @@
-#include <cstdio>
+#include "app/entry.h"
 
-#include "models/error_json.h"
-
-int main() {
-  const auto error =
-      models::error_json("operation_failed", "This command is not available in this build");
-  std::puts(error.dump().c_str());
-  return 1;
-}
+int main(int argc, char** argv) { return app::run_process(argc, argv); }

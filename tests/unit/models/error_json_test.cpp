@@ -6,8 +6,9 @@ namespace models {
 namespace {
 
 TEST(ErrorJson, CompactFormHasSortedKeys) {
-  EXPECT_EQ(error_json("operation_failed", "Cannot read .env").dump(),
-            R"({"error":{"code":"operation_failed","message":"Cannot read .env"},"schema_version":1})");
+  EXPECT_EQ(
+      error_json("operation_failed", "Cannot read .env").dump(),
+      R"({"error":{"code":"operation_failed","message":"Cannot read .env"},"schema_version":1})");
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "mtproto/error.h"
+
+namespace mtproto::async {
+
+namespace detail {
+
+// The result or the exception of an operation, so that a failure ends the race
+// at once: Asio's `||` waits for the first success and would otherwise let a
+// quick failure sit until the timer fires.
+template <typename T>
+struct Outcome {
+  std::optional<T> value;
+  std::exception_ptr error;
+};
+
+template <>
+struct Outcome<void> {
+  std::exception_ptr error;
+};
+
+template <typename T>
+asio::awaitable<Outcome<T>> capture(asio::awaitable<T> operation) {
+  Outcome<T> outcome;
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(operation);
+    } else {
+      outcome.value.emplace(co_await std::move(operation));
+    }
+  } catch (...) {
+    outcome.error = std::current_exception();
+  }
+  co_return outcome;
+}
+
+// Empty when the timer won.
+template <typename T>
+asio::awaitable<std::optional<Outcome<T>>> race_timer(asio::awaitable<T> operation,
+                                                      std::chrono::steady_clock::duration timeout) {
+  using namespace asio::experimental::awaitable_operators;
+  asio::steady_timer timer(co_await asio::this_coro::executor, timeout);
+  auto result = co_await (capture(std::move(operation)) || timer.async_wait(asio::use_awaitable));
+  if (result.index() == 1) co_return std::nullopt;
+  co_return std::move(std::get<0>(result));
+}
+
+}  // namespace detail
+
+// Runs `operation`, and when it has not finished within `timeout` cancels it
+// and throws mtproto::Error(timeout_message), e.g. "Telegram dialog request
+// timed out". Errors of the operation pass through unchanged.
+//
+// The race runs on a strand of its own, so the operation and the timer never
+// run at the same time on two threads (Asio's cancellation signals are not
+// thread-safe). An operation that consumes something (a queue value, a
+// permit) can lose it when it completes just as the timer fires; the kit's
+// own receive_for() and wait_for() have exact deadlines for that reason.
+template <typename T>
+asio::awaitable<T> with_timeout(asio::awaitable<T> operation,
+                                std::chrono::steady_clock::duration timeout,
+                                std::string timeout_message) {
+  auto strand = asio::make_strand(co_await asio::this_coro::executor);
+  auto outcome = co_await asio::co_spawn(strand, detail::race_timer(std::move(operation), timeout),
+                                         asio::use_awaitable);
+  if (!outcome) throw Error(std::move(timeout_message));
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  if constexpr (!std::is_void_v<T>) co_return std::move(*outcome->value);
+}
+
+}  // namespace mtproto::async

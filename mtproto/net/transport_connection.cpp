@@ -1,0 +1,88 @@
+#include "mtproto/net/transport_connection.h"
+
+#include <asio/connect.hpp>
+#include <asio/read.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+#include "mtproto/crypto/random.h"
+#include "mtproto/error.h"
+
+namespace mtproto::net {
+
+namespace {
+
+std::string describe(const asio::ip::tcp::endpoint& endpoint) {
+  const auto address = endpoint.address();
+  const std::string ip = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+  return ip + ":" + std::to_string(endpoint.port());
+}
+
+}  // namespace
+
+TransportConnection::TransportConnection(asio::ip::tcp::socket socket,
+                                         transport::Obfuscation obfuscation, Options options)
+    : socket_(std::move(socket)),
+      obfuscation_(std::move(obfuscation)),
+      options_(options),
+      reader_(options.framing, options.max_frame_bytes) {}
+
+asio::awaitable<std::unique_ptr<TransportConnection>> TransportConnection::open(
+    asio::ip::tcp::endpoint endpoint, std::int16_t dc_id, Options options) {
+  asio::ip::tcp::socket socket(co_await asio::this_coro::executor);
+  try {
+    co_await socket.async_connect(endpoint, asio::use_awaitable);
+    socket.set_option(asio::ip::tcp::no_delay(true));
+  } catch (const std::exception&) {
+    rethrow_with_context("Cannot connect to Telegram at " + describe(endpoint));
+  }
+
+  std::array<std::uint8_t, transport::Obfuscation::kHeaderSize> header;
+  auto obfuscation = transport::Obfuscation::start_client(options.framing, dc_id, header);
+  try {
+    co_await asio::async_write(socket, asio::buffer(header), asio::use_awaitable);
+  } catch (const std::exception&) {
+    rethrow_with_context("Cannot connect to Telegram at " + describe(endpoint));
+  }
+  co_return std::unique_ptr<TransportConnection>(
+      new TransportConnection(std::move(socket), std::move(obfuscation), options));
+}
+
+asio::awaitable<void> TransportConnection::send(ByteView payload) {
+  Bytes padding;
+  if (options_.framing == transport::Framing::PaddedIntermediate) {
+    std::uint8_t length = 0;
+    crypto::random_bytes(std::span(&length, 1));
+    padding = crypto::random_bytes(length % 16);
+  }
+  Bytes frame = transport::encode_frame(options_.framing, payload, padding);
+  obfuscation_.encrypt(frame);
+  try {
+    co_await asio::async_write(socket_, asio::buffer(frame), asio::use_awaitable);
+  } catch (const std::exception&) {
+    rethrow_with_context("Connection to Telegram lost");
+  }
+}
+
+asio::awaitable<transport::Frame> TransportConnection::receive() {
+  for (;;) {
+    if (auto frame = reader_.next()) co_return std::move(*frame);
+    std::size_t received = 0;
+    try {
+      received = co_await socket_.async_read_some(asio::buffer(read_buffer_), asio::use_awaitable);
+    } catch (const std::exception&) {
+      rethrow_with_context("Connection to Telegram lost");
+    }
+    const std::span<std::uint8_t> chunk(read_buffer_.data(), received);
+    obfuscation_.decrypt(chunk);
+    reader_.feed(chunk);
+  }
+}
+
+void TransportConnection::close() {
+  asio::error_code ignored;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+}
+
+}  // namespace mtproto::net

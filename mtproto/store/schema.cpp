@@ -1,0 +1,74 @@
+#include "mtproto/store/schema.h"
+
+#include <string>
+
+#include "mtproto/error.h"
+
+namespace mtproto::store {
+
+namespace {
+
+// The layout other builds and tools rely on; column types and constraints are
+// part of the file format.
+constexpr const char* create_tables = R"sql(
+CREATE TABLE dc_home (
+  dc_id INTEGER NOT NULL PRIMARY KEY
+);
+CREATE TABLE dc_option (
+  dc_id INTEGER NOT NULL PRIMARY KEY,
+  ipv4 TEXT NOT NULL,
+  ipv6 TEXT NOT NULL,
+  auth_key BLOB
+);
+CREATE TABLE peer_info (
+  peer_id INTEGER NOT NULL PRIMARY KEY,
+  hash INTEGER,
+  subtype INTEGER
+);
+CREATE TABLE update_state (
+  pts INTEGER NOT NULL,
+  qts INTEGER NOT NULL,
+  date INTEGER NOT NULL,
+  seq INTEGER NOT NULL
+);
+CREATE TABLE channel_state (
+  peer_id INTEGER NOT NULL PRIMARY KEY,
+  pts INTEGER NOT NULL
+);
+PRAGMA user_version = 1;
+)sql";
+
+std::int64_t user_version(sqlite::Database& database) {
+  sqlite::Statement statement(database, "PRAGMA user_version");
+  if (!statement.step()) throw Error("session database has no version");
+  return statement.integer(0, "user_version");
+}
+
+void check_supported(std::int64_t version) {
+  if (version != 0 && version != layout_version) {
+    throw Error("session database version " + std::to_string(version) + " is not supported");
+  }
+}
+
+}  // namespace
+
+void ensure_layout(sqlite::Database& database) {
+  const std::int64_t version = user_version(database);
+  check_supported(version);
+  if (version == layout_version) return;
+
+  // IMMEDIATE takes the write lock before the version is read again, so two
+  // openers of a new file cannot both create the tables.
+  database.execute("BEGIN IMMEDIATE");
+  try {
+    const std::int64_t locked_version = user_version(database);
+    check_supported(locked_version);
+    if (locked_version == 0) database.execute(create_tables);
+    database.execute("COMMIT");
+  } catch (...) {
+    database.rollback();
+    throw;
+  }
+}
+
+}  // namespace mtproto::store

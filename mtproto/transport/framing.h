@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <variant>
+
+#include "mtproto/bytes.h"
+
+namespace mtproto::transport {
+
+// How MTProto packets are cut out of the TCP stream.
+enum class Framing {
+  Abridged,            // length in 4-byte words: one byte, or 0x7f and three bytes
+  Intermediate,        // four-byte little-endian length
+  PaddedIntermediate,  // as Intermediate, followed by 0..15 random bytes counted in the length
+};
+
+// The four bytes that name the framing in the obfuscated header.
+std::array<std::uint8_t, 4> protocol_tag(Framing framing);
+
+// A packet's payload. With padded framing it still holds the random tail; the
+// MTProto layer knows its own message length and drops the rest.
+struct Packet {
+  Bytes payload;
+};
+
+// A negative status such as -404 (unknown auth key) or -429 (too many
+// connections) that the server sends instead of a packet.
+struct TransportError {
+  std::int32_t code = 0;
+};
+
+using Frame = std::variant<Packet, TransportError>;
+
+// Wraps one payload in a frame. `padding` is used only by padded framing and
+// must hold at most 15 bytes (callers pass random bytes).
+Bytes encode_frame(Framing framing, ByteView payload, ByteView padding = {});
+
+// Cuts frames out of a byte stream fed in chunks of any size. A length beyond
+// `max_frame_bytes` fails before anything is allocated for it.
+class FrameReader {
+ public:
+  static constexpr std::size_t default_max_frame_bytes = 8 * 1024 * 1024;
+
+  explicit FrameReader(Framing framing, std::size_t max_frame_bytes = default_max_frame_bytes);
+
+  void feed(ByteView bytes);
+  // The next complete frame, if one is buffered. Throws mtproto::Error when
+  // the stream announces a frame that is too large or malformed.
+  std::optional<Frame> next();
+
+ private:
+  std::optional<std::size_t> header_length(std::size_t& header_bytes) const;
+
+  Framing framing_;
+  std::size_t max_frame_bytes_;
+  Bytes buffer_;
+  std::size_t read_offset_ = 0;
+};
+
+}  // namespace mtproto::transport

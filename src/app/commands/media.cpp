@@ -1,0 +1,9 @@
+#include "app/commands.h"
+
+namespace app {
+
+asio::awaitable<nlohmann::json> run_media(config::Config, const cli::Media&, const Runtime&) {
+  co_return command_unavailable("media");
+}
+
+}  // namespace app

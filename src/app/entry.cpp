@@ -1,0 +1,85 @@
+#include "app/entry.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/thread_pool.hpp>
+#include <cerrno>
+#include <csignal>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/async_main.h"
+
+namespace app {
+
+namespace {
+
+// A closed standard descriptor would be reused by the next file the program opens,
+// and a result meant for stdout could land in the session database. These three
+// stay inheritable (no O_CLOEXEC): child processes expect them.
+void reopen_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+// The standard stop of the main thread: a message on stderr and status 101.
+int stop(const std::string& message) {
+  const std::string line = fmt::format("vintorak: {}\n", message);
+  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+  return 101;
+}
+
+}  // namespace
+
+int run_process(int argc, char** argv) {
+  reopen_standard_descriptors();
+  // Writing to a closed pipe then fails with EPIPE instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::optional<asio::thread_pool> workers;
+  std::optional<asio::io_context> main_context;
+  try {
+    main_context.emplace();
+    workers.emplace(2);
+  } catch (const std::exception& error) {
+    return stop(fmt::format("Failed building the Runtime: {}", error.what()));
+  }
+
+  int status = 101;
+  std::exception_ptr failure;
+  asio::co_spawn(*main_context,
+                 async_main(std::vector<std::string>(argv, argv + argc),
+                            Runtime{main_context->get_executor(), workers->get_executor()}),
+                 [&](std::exception_ptr thrown, int result) {
+                   failure = thrown;
+                   status = result;
+                 });
+  main_context->run();
+  workers->stop();
+  workers->join();
+
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+      return stop(fmt::format("the main thread stopped: {}", error.what()));
+    } catch (...) {
+      return stop("the main thread stopped");
+    }
+  }
+  return status;
+}
+
+}  // namespace app

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "mtproto/error.h"
+
+namespace app {
+
+// Writes `value` and a newline to stdout as one document, holding stdout for the
+// whole of it: compact, or indented by two spaces when `pretty`. Invalid UTF-8 in
+// strings is written as U+FFFD. Returns the first write error.
+std::error_code print_json(const nlohmann::json& value, bool pretty);
+
+// Writes plain text (help, version) to stdout; a failure is nobody's to hear of.
+void print_text(std::string_view text);
+
+// The error's text followed by its causes, outermost first, joined by ": ".
+std::string error_message(const std::exception& error);
+
+// Prints the error object with `code` and the error's message (compact on stderr when
+// `to_stderr`, else like print_json), ignoring write failures, and returns status 1.
+int report_error(std::string_view code, const std::exception& error, bool pretty, bool to_stderr);
+
+// Prints a command's result and returns the exit status: 0 once written or when the
+// reader has closed stdout; 1 after "Unable to write JSON output: ..." otherwise.
+int print_result(const nlohmann::json& value, bool pretty);
+
+// A result record as a JSON value with sorted keys; a record that cannot be
+// converted becomes the command's error.
+template <typename Record>
+nlohmann::json to_json(const Record& record) {
+  try {
+    return nlohmann::json(record);
+  } catch (const nlohmann::json::exception& error) {
+    throw mtproto::Error(error.what()).with_context("Cannot convert the result to JSON");
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,59 @@
+#include "models/chat_records.h"
+
+#include "models/json_values.h"
+
+namespace models {
+
+using schema::ObjectSchema;
+using Presence = ObjectSchema::Presence;
+
+nlohmann::json ChatSummary::serialize() const {
+  return {
+      {"id", json_values::text(id)},
+      {"name", json_values::text(name)},
+      {"username", json_values::optional_text(username)},
+      {"kind", json_values::text(kind)},
+      {"unread_count", json_values::optional_number(unread_count)},
+  };
+}
+
+nlohmann::json ChatSummary::json_schema(SchemaGenerator&) {
+  return ObjectSchema()
+      .property("id", schema::string(), Presence::required)
+      .property("name", schema::string(), Presence::required)
+      .property("username", schema::nullable(schema::string()), Presence::optional)
+      .property("kind", schema::described(schema::string(), "user, group, or channel."),
+                Presence::required)
+      .property("unread_count", schema::nullable(schema::int32()), Presence::optional)
+      .build();
+}
+
+nlohmann::json ChatPage::serialize() const {
+  return {
+      {"schema_version", schema_version},
+      {"chats", json_values::records(chats)},
+      {"next_cursor", json_values::optional_text(next_cursor)},
+      {"scanned", scanned},
+      {"complete", complete},
+  };
+}
+
+nlohmann::json ChatPage::json_schema(SchemaGenerator& generator) {
+  return ObjectSchema()
+      .property("schema_version", schema::uint32(), Presence::required)
+      .property("chats", schema::array_of(generator.reference<ChatSummary>()), Presence::required)
+      .property("next_cursor", schema::nullable(schema::string()), Presence::optional)
+      .property("scanned",
+                schema::described(schema::usize(),
+                                  "Number of dialogs inspected in this request, including "
+                                  "non-matches."),
+                Presence::required)
+      .property("complete",
+                schema::described(schema::boolean(),
+                                  "True only when all available dialogs have been "
+                                  "searched/listed."),
+                Presence::required)
+      .build();
+}
+
+}  // namespace models

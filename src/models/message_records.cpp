@@ -1,0 +1,159 @@
+#include "models/message_records.h"
+
+#include "models/json_values.h"
+
+namespace models {
+
+using schema::ObjectSchema;
+using Presence = ObjectSchema::Presence;
+
+nlohmann::json SenderSummary::serialize() const {
+  return {
+      {"id", json_values::text(id)},
+      {"name", json_values::optional_text(name)},
+      {"username", json_values::optional_text(username)},
+  };
+}
+
+nlohmann::json SenderSummary::json_schema(SchemaGenerator&) {
+  return ObjectSchema()
+      .property("id", schema::string(), Presence::required)
+      .property("name", schema::nullable(schema::string()), Presence::optional)
+      .property("username", schema::nullable(schema::string()), Presence::optional)
+      .build();
+}
+
+nlohmann::json MediaAsset::serialize() const {
+  return {
+      {"asset_id", json_values::text(asset_id)},
+      {"kind", json_values::text(kind)},
+      {"mime_type", json_values::optional_text(mime_type)},
+      {"file_name", json_values::optional_text(file_name)},
+      {"size_bytes", json_values::optional_number(size_bytes)},
+      {"width", json_values::optional_number(width)},
+      {"height", json_values::optional_number(height)},
+      {"duration_seconds", json_values::optional_float64(duration_seconds)},
+  };
+}
+
+nlohmann::json MediaAsset::json_schema(SchemaGenerator&) {
+  return ObjectSchema()
+      .property("asset_id", schema::string(), Presence::required)
+      .property("kind",
+                schema::described(schema::string(),
+                                  "photo, audio, voice, video, video_note, document, sticker, or "
+                                  "animation."),
+                Presence::required)
+      .property("mime_type", schema::nullable(schema::string()), Presence::optional)
+      .property("file_name", schema::nullable(schema::string()), Presence::optional)
+      .property("size_bytes", schema::nullable(schema::uint64()), Presence::optional)
+      .property("width", schema::nullable(schema::uint32()), Presence::optional)
+      .property("height", schema::nullable(schema::uint32()), Presence::optional)
+      .property("duration_seconds", schema::nullable(schema::float64()), Presence::optional)
+      .build();
+}
+
+nlohmann::json MessageRecord::serialize() const {
+  return {
+      {"id", id},
+      {"date", json_values::text(date)},
+      {"sender", json_values::optional_record(sender)},
+      {"outgoing", outgoing},
+      {"text", json_values::text(text)},
+      {"reply_to_message_id", json_values::optional_number(reply_to_message_id)},
+      {"edited_at", json_values::optional_text(edited_at)},
+      {"grouped_id", json_values::optional_text(grouped_id)},
+      {"media", json_values::records(media)},
+      {"service_action", json_values::optional_text(service_action)},
+  };
+}
+
+nlohmann::json MessageRecord::json_schema(SchemaGenerator& generator) {
+  return ObjectSchema()
+      .property("id", schema::int32(), Presence::required)
+      .property("date", schema::string(), Presence::required)
+      .property("sender", schema::optional_record(generator.reference<SenderSummary>()),
+                Presence::optional)
+      .property("outgoing", schema::boolean(), Presence::required)
+      .property("text", schema::string(), Presence::required)
+      .property("reply_to_message_id", schema::nullable(schema::int32()), Presence::optional)
+      .property("edited_at", schema::nullable(schema::string()), Presence::optional)
+      .property("grouped_id",
+                schema::described(schema::nullable(schema::string()),
+                                  "Album/group identifier as a string to avoid JavaScript "
+                                  "integer rounding."),
+                Presence::optional)
+      .property("media", schema::array_of(generator.reference<MediaAsset>()), Presence::required)
+      .property("service_action",
+                schema::described(schema::nullable(schema::string()),
+                                  "Description of a service event or non-downloadable media "
+                                  "when available."),
+                Presence::optional)
+      .build();
+}
+
+nlohmann::json UnreadSnapshot::serialize() const {
+  return {
+      {"read_inbox_max_id", read_inbox_max_id},
+      {"top_message_id", top_message_id},
+      {"unread_count", unread_count},
+      {"unread_mark", unread_mark},
+  };
+}
+
+nlohmann::json UnreadSnapshot::json_schema(SchemaGenerator&) {
+  return ObjectSchema()
+      .refuse_unknown_keys()
+      .property("read_inbox_max_id", schema::int32(), Presence::required)
+      .property("top_message_id", schema::int32(), Presence::required)
+      .property("unread_count", schema::int32(), Presence::required)
+      .property("unread_mark",
+                schema::described(schema::boolean(),
+                                  "Manual chat-level unread mark; does not make already-read "
+                                  "messages unread again."),
+                Presence::required)
+      .build();
+}
+
+nlohmann::json MessagePage::serialize() const {
+  nlohmann::json page = {
+      {"schema_version", schema_version},
+      {"chat", chat.serialize()},
+      {"since", json_values::text(since)},
+      {"until", json_values::text(until)},
+      {"order", json_values::text(order)},
+      {"messages", json_values::records(messages)},
+      {"next_cursor", json_values::optional_text(next_cursor)},
+      {"complete", complete},
+  };
+  if (unread_snapshot) page["unread_snapshot"] = unread_snapshot->serialize();
+  if (read_through_message_id) page["read_through_message_id"] = *read_through_message_id;
+  return page;
+}
+
+nlohmann::json MessagePage::json_schema(SchemaGenerator& generator) {
+  return ObjectSchema()
+      .property("schema_version", schema::uint32(), Presence::required)
+      .property("chat", generator.reference<ChatSummary>(), Presence::required)
+      .property("since", schema::string(), Presence::required)
+      .property("until", schema::string(), Presence::required)
+      .property("order", schema::string(), Presence::required)
+      .property("unread_snapshot",
+                schema::described(schema::optional_record(generator.reference<UnreadSnapshot>()),
+                                  "Telegram read state captured on the first unread page and "
+                                  "preserved in its cursors."),
+                Presence::optional)
+      .property("read_through_message_id",
+                schema::described(schema::nullable(schema::int32()),
+                                  "Confirmed cumulative Telegram read boundary for this page. "
+                                  "Earlier incoming messages are also marked read, including "
+                                  "those outside the selection. Omitted for an empty page."),
+                Presence::optional)
+      .property("messages", schema::array_of(generator.reference<MessageRecord>()),
+                Presence::required)
+      .property("next_cursor", schema::nullable(schema::string()), Presence::optional)
+      .property("complete", schema::boolean(), Presence::required)
+      .build();
+}
+
+}  // namespace models

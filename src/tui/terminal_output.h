@@ -1,0 +1,14 @@
+#pragma once
+
+// Every write to the terminal goes through here, under the process's
+// standard-output lock, so a frame and the leave sequence never interleave.
+
+#include <string_view>
+
+namespace tui::terminal {
+
+// Writes all of bytes to standard output and flushes it. Throws
+// mtproto::Error with the system error when a write fails.
+void write_terminal(std::string_view bytes);
+
+}  // namespace tui::terminal

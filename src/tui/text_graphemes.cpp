@@ -1,0 +1,37 @@
+#include "tui/text.h"
+#include "tui/text_tables.h"
+#include "tui/text_utf8.h"
+
+namespace tui::text {
+
+std::optional<std::string_view> Graphemes::next() {
+  if (rest_.empty()) return std::nullopt;
+
+  const DecodedChar first = decode_char(rest_, 0);
+  const bool pictographic = is_pictographic(first.code_point);
+  int regional_indicators = is_regional_indicator(first.code_point) ? 1 : 0;
+  char32_t previous = first.code_point;
+  size_t end = first.length;
+
+  while (end < rest_.size()) {
+    const DecodedChar decoded = decode_char(rest_, end);
+    const char32_t c = decoded.code_point;
+    bool joins;
+    if (previous == kZeroWidthJoiner) {
+      joins = pictographic && is_pictographic(c);
+    } else {
+      joins = is_skin_tone_modifier(c) || (c >= 0x0300 && in_zero_width_table(c)) ||
+              (regional_indicators == 1 && is_regional_indicator(c));
+    }
+    if (!joins) break;
+    if (is_regional_indicator(c)) ++regional_indicators;
+    previous = c;
+    end += decoded.length;
+  }
+
+  const std::string_view cluster = rest_.substr(0, end);
+  rest_.remove_prefix(end);
+  return cluster;
+}
+
+}  // namespace tui::text

@@ -1,0 +1,42 @@
+#include "tui/text_utf8.h"
+
+namespace tui::text {
+
+void append_utf8(std::string& out, char32_t code_point) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
+}
+
+void append_repaired(std::string& out, std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    // Copy the longest valid run at once; only invalid subparts are rewritten.
+    const size_t run_start = pos;
+    DecodedChar decoded = decode_char(text, pos);
+    while (decoded.valid) {
+      pos += decoded.length;
+      if (pos == text.size()) break;
+      decoded = decode_char(text, pos);
+    }
+    out.append(text.substr(run_start, pos - run_start));
+    if (pos < text.size()) {
+      append_utf8(out, kReplacementCharacter);
+      pos += decoded.length;
+    }
+  }
+}
+
+}  // namespace tui::text

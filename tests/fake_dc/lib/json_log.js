@@ -1,0 +1,31 @@
+// JSON forms of decoded TL values (BigInt as decimal text, bytes as {"hex": ...}) and
+// the JSON-lines request log.
+import { appendFileSync, writeFileSync } from 'node:fs';
+
+export function toJsonValue(value) {
+  if (typeof value === 'bigint') return value.toString();
+  if (Buffer.isBuffer(value) || value instanceof Uint8Array) return { hex: Buffer.from(value).toString('hex') };
+  if (Array.isArray(value)) return value.map(toJsonValue);
+  if (value && typeof value === 'object') {
+    if (typeof value.big === 'bigint') return value.big.toString();
+    const out = {};
+    for (const [k, v] of Object.entries(value)) if (v !== undefined) out[k] = toJsonValue(v);
+    return out;
+  }
+  return value;
+}
+
+export class RequestLog {
+  constructor(path) {
+    this.path = path;
+    this.entries = [];
+    if (path) writeFileSync(path, '', { mode: 0o600 });
+  }
+
+  // Written synchronously so that a test reading the file after an answer sees the line.
+  write(entry) {
+    const line = { time: Date.now() / 1000, ...toJsonValue(entry) };
+    this.entries.push(line);
+    if (this.path) appendFileSync(this.path, JSON.stringify(line) + '\n');
+  }
+}
