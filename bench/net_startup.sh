@@ -21,14 +21,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo '{"home_dc": 2, "dcs": [{"id": 2}]}' > "$work/account.json"
+echo '{"home_dc": 2, "dcs": [{"id": 2}], "self": {"id": 1000, "access_hash": "-7001", "first_name": "Ada"}}' > "$work/account.json"
 mkfifo "$work/stdin"
 node tests/fake_dc/server.js --account "$work/account.json" --log /dev/null \
   --ready-file "$work/ready.json" --quiet < "$work/stdin" > /dev/null &
 server_pid=$!
 exec 3> "$work/stdin"
 for _ in $(seq 100); do [ -f "$work/ready.json" ] && break; sleep 0.1; done
-/usr/bin/python3 tests/fake_dc/seed_session.py --ready "$work/ready.json" --data-dir "$work/data"
+/usr/bin/python3 tests/fake_dc/seed_session.py --ready "$work/ready.json" --data-dir "$work/data" > /dev/null
 
 results="$work/results.json"
 hyperfine --shell=none --warmup 10 --min-runs 100 --export-json "$results" \
