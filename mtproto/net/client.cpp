@@ -22,9 +22,20 @@ asio::awaitable<bool> probe_authorization(PoolHandle pool) {
 }
 
 asio::awaitable<Bytes> fetch_chunk(PoolHandle pool, Bytes request, std::int32_t dc) {
-  auto file = co_await detail::invoke_typed<tl::upload_getFile>(pool, std::move(request),
-                                                                RequestTarget{dc, true});
-  if (const auto* chunk = tl::as<tl::upload_file>(file)) co_return chunk->bytes;
+  const Bytes answer = co_await pool.invoke(std::move(request), RequestTarget{dc, true});
+  {
+    // The common answer is read into a value of our own, so the chunk's bytes move
+    // out instead of being copied from a shared object once more.
+    tl::Reader reader(answer);
+    if (reader.remaining() >= 4 && reader.peek_u32() == tl::upload_file::kId) {
+      reader.read_u32();
+      tl::upload_file chunk;
+      chunk.tl_read_fields(reader);
+      reader.expect_end();
+      co_return std::move(chunk.bytes);
+    }
+  }
+  auto file = tl::decode_result<tl::upload_getFile>(answer);
   if (tl::as<tl::upload_fileCdnRedirect>(file) != nullptr) {
     throw Error("Telegram redirected the download to a CDN, which this client does not use");
   }

@@ -250,7 +250,8 @@ asio::awaitable<void> DcConnection::write_loop(std::shared_ptr<Link> link) {
         if (link->closed) co_return;
       }
     } catch (const Error& error) {
-      if (!link->error) link->error = error;
+      // A link closed on purpose (disconnect, quit) fails its write: not an error.
+      if (!link->error && !link->closed) link->error = error;
       co_return;
     }
     if (!queued_.empty()) continue;
