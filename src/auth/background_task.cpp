@@ -11,10 +11,9 @@ namespace auth {
 
 namespace detail {
 
-// The signal is not thread-safe: it is emitted only on the strand the body runs
-// on.
+// The signal is not thread-safe: it is emitted only on the strand the body runs on.
 struct BackgroundTaskState {
-  explicit BackgroundTaskState(const asio::any_io_executor &executor)
+  explicit BackgroundTaskState(const asio::any_io_executor& executor)
       : strand(asio::make_strand(executor)) {}
 
   asio::strand<asio::any_io_executor> strand;
@@ -23,14 +22,13 @@ struct BackgroundTaskState {
 
 }  // namespace detail
 
-BackgroundTask BackgroundTask::spawn(const asio::any_io_executor &executor,
+BackgroundTask BackgroundTask::spawn(const asio::any_io_executor& executor,
                                      asio::awaitable<void> body) {
   auto state = std::make_shared<detail::BackgroundTaskState>(executor);
-  // The completion handler keeps the signal alive for as long as its slot is in
-  // use.
+  // The completion handler keeps the signal alive for as long as its slot is in use.
   asio::co_spawn(
       state->strand, std::move(body),
-      asio::bind_cancellation_slot(state->signal.slot(), [state](const std::exception_ptr &) {}));
+      asio::bind_cancellation_slot(state->signal.slot(), [state](const std::exception_ptr&) {}));
   return BackgroundTask(std::move(state));
 }
 

@@ -23,7 +23,7 @@ asio::awaitable<std::vector<tl::Ptr<tl::User>>> request_self(mtproto::net::Clien
   co_return co_await client.invoke(request);
 }
 
-LoginStatus signed_in_record(const tl::user &account, const config::Config &config) {
+LoginStatus signed_in_record(const tl::user& account, const config::Config& config) {
   LoginStatus status;
   status.authorized = true;
   status.user_id = std::to_string(account.id);
@@ -35,27 +35,27 @@ LoginStatus signed_in_record(const tl::user &account, const config::Config &conf
 
 }  // namespace
 
-asio::awaitable<LoginStatus> Telegram::profile(const config::Config &config) const {
+asio::awaitable<LoginStatus> Telegram::profile(const config::Config& config) const {
   co_return co_await profile(config, kProfileTimeout);
 }
 
-asio::awaitable<LoginStatus> Telegram::profile(const config::Config &config,
+asio::awaitable<LoginStatus> Telegram::profile(const config::Config& config,
                                                std::chrono::steady_clock::duration timeout) const {
   const auto users = co_await mtproto::async::with_timeout(request_self(client_), timeout,
                                                            "Telegram profile request timed out");
-  for (const auto &user : users) {
-    if (const auto *account = tl::as<tl::user>(user)) co_return signed_in_record(*account, config);
+  for (const auto& user : users) {
+    if (const auto* account = tl::as<tl::user>(user)) co_return signed_in_record(*account, config);
   }
   throw mtproto::Error("Telegram returned no profile for the signed-in account");
 }
 
 // stat follows symbolic links, like every later open of the file.
-bool has_session_file(const config::Config &config) {
+bool has_session_file(const config::Config& config) {
   struct stat status {};
   return ::stat(session_file_path(config).c_str(), &status) == 0;
 }
 
-asio::awaitable<LoginStatus> status(const config::Config &config, asio::any_io_executor workers) {
+asio::awaitable<LoginStatus> status(const config::Config& config, asio::any_io_executor workers) {
   if (!has_session_file(config)) co_return LoginStatus::signed_out(session_file_path(config));
   const std::unique_ptr<Telegram> telegram = co_await Telegram::connect(config, workers);
   const bool authorized = co_await Telegram::is_authorized(telegram->client());

@@ -27,21 +27,19 @@ asio::awaitable<bool> probe_authorization(mtproto::net::Client client) {
 
 }  // namespace
 
-std::filesystem::path session_file_path(const config::Config &config) {
+std::filesystem::path session_file_path(const config::Config& config) {
   return config.data_dir / "telegram.session";
 }
 
-asio::awaitable<std::unique_ptr<Telegram>> Telegram::connect(const config::Config &config,
+asio::awaitable<std::unique_ptr<Telegram>> Telegram::connect(const config::Config& config,
                                                              asio::any_io_executor workers) {
-  // Every command that connects needs both settings, although only the ID is
-  // used here.
+  // Every command that connects needs both settings, although only the ID is used here.
   const config::Credentials credentials = config.credentials();
   config::ensure_private_dir(config.data_dir);
   auto session_lock =
       std::make_shared<const config::UniqueFd>(acquire_session_lock(config.data_dir));
 
-  // Created here with mode 0600 so that the store never makes the file with its
-  // own mode.
+  // Created here with mode 0600 so that the store never makes the file with its own mode.
   const std::filesystem::path session_path = session_file_path(config);
   config::open_private_file(session_path, config::FileCreation::OpenOrCreate);
   std::shared_ptr<mtproto::store::SessionStore> session;
@@ -82,12 +80,12 @@ Telegram::~Telegram() {
   updates_task_.abort();
 }
 
-asio::awaitable<bool> Telegram::is_authorized(const mtproto::net::Client &client) {
+asio::awaitable<bool> Telegram::is_authorized(const mtproto::net::Client& client) {
   co_return co_await mtproto::async::with_timeout(
       probe_authorization(client), kAuthorizationTimeout, "Telegram authorization check timed out");
 }
 
-asio::awaitable<void> Telegram::require_authorized(const mtproto::net::Client &client) {
+asio::awaitable<void> Telegram::require_authorized(const mtproto::net::Client& client) {
   // Named first: GCC 12 mishandles a co_await inside a condition.
   const bool authorized = co_await is_authorized(client);
   if (!authorized) {

@@ -12,18 +12,18 @@ namespace {
 
 namespace tl = mtproto::tl;
 
-bool is_login_token(const tl::Ptr<tl::Update> &update) {
+bool is_login_token(const tl::Ptr<tl::Update>& update) {
   return tl::as<tl::updateLoginToken>(update) != nullptr;
 }
 
-bool announces_login_token(const mtproto::net::UpdateBatch &batch) {
-  if (const auto *list = tl::as<tl::updates>(batch)) {
+bool announces_login_token(const mtproto::net::UpdateBatch& batch) {
+  if (const auto* list = tl::as<tl::updates>(batch)) {
     return std::ranges::any_of(list->updates, is_login_token);
   }
-  if (const auto *combined = tl::as<tl::updatesCombined>(batch)) {
+  if (const auto* combined = tl::as<tl::updatesCombined>(batch)) {
     return std::ranges::any_of(combined->updates, is_login_token);
   }
-  if (const auto *short_update = tl::as<tl::updateShort>(batch)) {
+  if (const auto* short_update = tl::as<tl::updateShort>(batch)) {
     return is_login_token(short_update->update);
   }
   return false;
