@@ -3,37 +3,29 @@
 #include <asio/awaitable.hpp>
 #include <cstdint>
 #include <memory>
-#include <type_traits>
-#include <utility>
 
 #include "mtproto/bytes.h"
 #include "mtproto/net/pool.h"
-
-namespace mtproto::tl {
-class Reader;
-struct auth_LoginToken;
-struct InputFileLocation;
-}  // namespace mtproto::tl
+#include "mtproto/tl/types.h"
+#include "mtproto/tl/writer.h"
 
 namespace mtproto::net {
 
 namespace detail {
 
-// The answer of method `M` decoded from its boxed encoding. The reader type is made
-// dependent on `M` so this header needs only forward declarations of the TL runtime:
-// whoever names a method has included the generated code and with it the reader.
-template <class M, class Reader = std::conditional_t<sizeof(M) != 0, tl::Reader, void>>
-typename M::Result decode_answer(ByteView answer) {
-  Reader reader(answer);
-  typename M::Result result = M::tl_read_result(reader);
-  reader.expect_end();
-  return result;
+template <class M>
+asio::awaitable<typename M::Result> invoke_typed(PoolHandle pool, Bytes request,
+                                                 RequestTarget target) {
+  Bytes answer = co_await pool.invoke(std::move(request), target);
+  co_return tl::decode_result<M>(answer);
 }
 
 }  // namespace detail
 
 // Typed Telegram requests over a connection pool. Copyable; every copy uses the
-// same pool. Failures are mtproto::Error; RPC errors carry RpcFailure.
+// same pool. Failures are mtproto::Error; RPC errors carry RpcFailure. The
+// awaitables returned hold copies of what they need, so the client may go away
+// before they run.
 class Client {
  public:
   explicit Client(PoolHandle pool);
@@ -42,16 +34,14 @@ class Client {
   // and returns its typed answer.
   template <class M>
   asio::awaitable<typename M::Result> invoke(const M& request) const {
-    Bytes answer = co_await pool_.invoke(serialize(request), RequestTarget{});
-    co_return detail::decode_answer<M>(answer);
+    return detail::invoke_typed<M>(pool_, tl::serialize(request), RequestTarget{});
   }
 
   // As invoke(), on data center `dc`. Unless `dc` is home, the home
   // authorization is copied there first (once per process and data center).
   template <class M>
   asio::awaitable<typename M::Result> invoke_in_dc(std::int32_t dc, const M& request) const {
-    Bytes answer = co_await pool_.invoke(serialize(request), RequestTarget{dc, true});
-    co_return detail::decode_answer<M>(answer);
+    return detail::invoke_typed<M>(pool_, tl::serialize(request), RequestTarget{dc, true});
   }
 
   // A serialized request on `target`; the answer's boxed encoding.

@@ -10,13 +10,8 @@
 #include "mtproto/bytes.h"
 #include "mtproto/crypto/rsa.h"
 #include "mtproto/net/connection_params.h"
+#include "mtproto/tl/types.h"
 #include "mtproto/transport/framing.h"
-
-namespace mtproto::tl {
-template <class T>
-class Ptr;
-struct Updates;
-}  // namespace mtproto::tl
 
 namespace mtproto::store {
 class SessionStore;
@@ -75,7 +70,8 @@ class PoolHandle {
   // boxed encoding of its answer (gzip_packed already unpacked). Migrations,
   // short flood waits and lost connections are handled inside; an RPC error
   // is thrown as mtproto::Error carrying RpcFailure with Telegram's code and
-  // name. Cancelling the awaiting coroutine abandons the request.
+  // name. Cancelling the awaiting coroutine abandons the request. The returned
+  // awaitable holds what it needs: the handle may go away before it runs.
   asio::awaitable<Bytes> invoke(Bytes request, RequestTarget target = {}) const;
 
   // Closes the connection to a data center; a later request opens a new one.
@@ -92,7 +88,8 @@ class PoolHandle {
 };
 
 // The driving side of a pool. run() returns once quit() was called and every
-// connection has closed; run it once, on the executor given to create_pool.
+// connection has closed; run it once, on the executor given to create_pool. The
+// awaitable it returns does not need the runner to stay alive.
 class PoolRunner {
  public:
   explicit PoolRunner(std::shared_ptr<detail::PoolShared> shared);
@@ -112,8 +109,7 @@ struct CreatedPool {
 // A pool of connections, one per data center, opened on first use from the
 // store's data-center rows. Connection tasks run on `executor` (the program's
 // worker pool). Nothing connects before the first request.
-CreatedPool create_pool(asio::any_io_executor executor,
-                        std::shared_ptr<store::SessionStore> store, ConnectionParams params,
-                        PoolOptions options = {});
+CreatedPool create_pool(asio::any_io_executor executor, std::shared_ptr<store::SessionStore> store,
+                        ConnectionParams params, PoolOptions options = {});
 
 }  // namespace mtproto::net

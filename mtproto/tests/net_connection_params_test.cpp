@@ -1,5 +1,3 @@
-#include "mtproto/net/connection_params.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "mtproto/net/client.h"
+#include "mtproto/net/connection_params.h"
 
 namespace mtproto::net {
 namespace {
@@ -16,10 +15,10 @@ TEST(LanguageOfLocale, TakesTheLanguagePartLowerCased) {
     const char* locale;
     std::optional<std::string> language;
   } cases[] = {
-      {"de_DE.UTF-8", "de"}, {"en_US", "en"},     {"fr", "fr"},       {"PT_br", "pt"},
-      {"sr@latin", "sr"},    {"ja.eucJP", "ja"},  {"", std::nullopt}, {"C", std::nullopt},
-      {"C.UTF-8", std::nullopt}, {"POSIX", std::nullopt}, {"_US", std::nullopt},
-      {"e1_X", std::nullopt},
+      {"de_DE.UTF-8", "de"},   {"en_US", "en"},       {"fr", "fr"},
+      {"PT_br", "pt"},         {"sr@latin", "sr"},    {"ja.eucJP", "ja"},
+      {"", std::nullopt},      {"C", std::nullopt},   {"C.UTF-8", std::nullopt},
+      {"POSIX", std::nullopt}, {"_US", std::nullopt}, {"e1_X", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(language_of_locale(c.locale), c.language) << c.locale;

@@ -1,6 +1,6 @@
-#include "mtproto/net/rpc_policy.h"
-
 #include <gtest/gtest.h>
+
+#include "mtproto/net/rpc_policy.h"
 
 namespace mtproto::net {
 namespace {
@@ -42,7 +42,8 @@ TEST(RpcPolicy, ReactionsByCodeAndName) {
       {401, "AUTH_KEY_UNREGISTERED", "give up"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(describe(react_to(RpcFailure{c.code, c.name})), c.reaction) << c.code << " " << c.name;
+    EXPECT_EQ(describe(react_to(RpcFailure{c.code, c.name})), c.reaction)
+        << c.code << " " << c.name;
   }
 }
 
