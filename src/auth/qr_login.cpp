@@ -103,6 +103,11 @@ asio::awaitable<QrOutcome> qr_login(const Telegram& telegram, std::int32_t api_i
         break;
       }
       if (const auto* migrate = tl::as<tl::auth_loginTokenMigrateTo>(step.answer)) {
+        // Never stored as the home of the session: 0 would mean "home" to the pool itself.
+        if (migrate->dc_id <= 0) {
+          throw mtproto::Error("Telegram named no valid data center")
+              .with_context("Telegram QR login failed");
+        }
         const auto& store = telegram.session();
         const std::optional<std::int32_t> old_home = store->home_dc();
         store->set_home_dc(migrate->dc_id);
