@@ -1,6 +1,7 @@
 """`vintorak login` against the fake data center: the QR exchange, redirection, expired tokens,
 the time limit, Ctrl-C, the two-step password at a terminal, and the SVG file."""
 
+import base64
 import fcntl
 import json
 import os
@@ -74,7 +75,7 @@ class Collector(threading.Thread):
 class Login:
     """One running `vintorak login`, optionally with a pseudo-terminal as its terminal."""
 
-    def __init__(self, test, *args, terminal=False):
+    def __init__(self, test, *args, terminal=False, log_level=None):
         self.terminal = None
         stdin = subprocess.DEVNULL
         preexec = None
@@ -82,9 +83,12 @@ class Login:
             self.terminal, slave = pty.openpty()
             stdin = slave
             preexec = _controlling_terminal
+        env = test.env(**API_ENV)
+        if log_level:
+            env["SPDLOG_LEVEL"] = log_level
         self.process = subprocess.Popen(
             [BINARY, "--data-dir", test.data_dir, "login", *args],
-            cwd=test.cwd, env=test.env(**API_ENV), stdin=stdin, stdout=subprocess.PIPE,
+            cwd=test.cwd, env=env, stdin=stdin, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, preexec_fn=preexec)
         if terminal:
             os.close(slave)
@@ -183,8 +187,14 @@ class LoginTest(VintorakTestCase):
 
     def test_redirection_moves_the_session_to_the_accounts_data_center(self):
         self.start_dc(login={"migrate_to": 4})
-        run = self.login()
+        run = self.login(log_level="trace")
         self.assertSignedIn(run)
+        # Even the most detailed log never shows a login token.
+        for entry in self.dc.requests():
+            if entry["method"] == "auth.importLoginToken":
+                token = bytes.fromhex(entry["params"]["token"]["hex"])
+                self.assertNotIn(token.hex(), run.err.lower())
+                self.assertNotIn(base64.urlsafe_b64encode(token).decode().rstrip("="), run.err)
         self.assertEqual(session_rows(self.data_dir, "SELECT dc_id FROM dc_home"), [(4,)])
         self.assertEqual(self.dc.command({"ready": {}})["ready"]["home_dc"], 4)
         imports = [(e["dc"], e["method"]) for e in self.dc.requests()
@@ -246,8 +256,12 @@ class LoginTest(VintorakTestCase):
 
     def test_two_step_password_right_after_one_wrong_try(self):
         self.start_dc(password="hunter2")
-        run = self.login(terminal=True)
+        svg = os.path.join(self.cwd, "login.svg")
+        run = self.login("--qr-file", svg, terminal=True, log_level="trace")
         run.screen.wait_for(PROMPT)
+        # The QR phase is over before the prompt: its file is gone already.
+        self.assertIn("QR SVG: ", run.stderr.text())
+        self.assertFalse(os.path.lexists(svg))
         run.type("wrong\n")
         run.screen.wait_for(PROMPT, count=2)
         run.type("hunter2\n")
@@ -257,7 +271,6 @@ class LoginTest(VintorakTestCase):
         self.assertNotIn("hunter2", run.screen.text())
         self.assertNotIn("wrong", run.screen.text())
         self.assertNotIn("hunter2", run.err)
-        # The QR phase ended before the prompt: no code is drawn after it.
         login_events = [e["event"] for e in self.dc.requests("login")]
         self.assertIn("password_wrong", login_events)
         self.assertEqual(login_events[-1], "signed_in")
