@@ -91,10 +91,13 @@ class Login:
             cwd=test.cwd, env=env, stdin=stdin, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, preexec_fn=preexec)
         if terminal:
-            os.close(slave)
+            self.terminal_side = slave  # kept to read the terminal's settings
             self.screen = Collector(lambda: os.read(self.terminal, 4096))
         self.stdout = Collector(lambda: self.process.stdout.read1(4096))
         self.stderr = Collector(lambda: self.process.stderr.read1(4096))
+
+    def echo_on(self):
+        return bool(termios.tcgetattr(self.terminal_side)[3] & termios.ECHO)
 
     def type(self, keys):
         os.write(self.terminal, keys.encode())
@@ -111,6 +114,7 @@ class Login:
         self.process.stdout.close()
         self.process.stderr.close()
         if self.terminal is not None:
+            os.close(self.terminal_side)
             self.screen.join(10)
             os.close(self.terminal)
         self.out = self.stdout.text()
@@ -313,6 +317,17 @@ class LoginTest(VintorakTestCase):
             "authorization": {"_": "auth.authorizationSignUpRequired"}}}])
         self.assertFailed(self.login(),
                           "Create a Telegram account in the official app before using QR login")
+
+    def test_ctrl_c_at_the_password_prompt_ends_the_program_with_echo_back_on(self):
+        self.start_dc(password="hunter2")
+        run = self.login(terminal=True)
+        run.screen.wait_for(PROMPT)
+        self.assertFalse(run.echo_on())
+        run.type("hun\x03")
+        run.process.wait(timeout=30)
+        self.assertTrue(run.echo_on())
+        self.assertEqual(run.finish(), -signal.SIGINT)
+        self.assertEqual(run.out, "")
 
 
 if __name__ == "__main__":
