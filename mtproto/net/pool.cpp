@@ -1,6 +1,10 @@
 #include "mtproto/net/pool.h"
 
 #include <asio/co_spawn.hpp>
+#include <mutex>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <asio/use_awaitable.hpp>
 
 #include "mtproto/net/dc_connection.h"
@@ -117,8 +121,28 @@ asio::awaitable<void> run_pool(std::shared_ptr<detail::PoolShared> shared) {
 
 asio::awaitable<void> PoolRunner::run() { return run_pool(shared_); }
 
+namespace {
+
+// Downloads pass every 512 KiB chunk through several buffers of that size. glibc
+// serves such sizes with mmap and unmaps them when freed, so each chunk faulted in
+// fresh pages several times over: most of a download's CPU time went to page faults.
+// Keeping them in the heap, and a few of them cached, cut it fivefold; memory stays
+// flat since the freed buffers are reused.
+void keep_chunk_buffers_in_heap() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+  });
+#endif
+}
+
+}  // namespace
+
 CreatedPool create_pool(asio::any_io_executor executor, std::shared_ptr<store::SessionStore> store,
                         ConnectionParams params, PoolOptions options) {
+  keep_chunk_buffers_in_heap();
   auto shared = std::make_shared<detail::PoolShared>(std::move(executor), std::move(store),
                                                      std::move(params), std::move(options));
   return CreatedPool{PoolRunner(shared), PoolHandle(shared), shared->updates};
