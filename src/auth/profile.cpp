@@ -8,8 +8,6 @@
 #include "mtproto/tl/api/InputUser.h"
 #include "mtproto/tl/api/User.h"
 #include "mtproto/tl/api/functions/users_getUsers.h"
-#include "mtproto/tl/reader.h"
-#include "mtproto/tl/writer.h"
 
 namespace auth {
 
@@ -60,7 +58,8 @@ bool has_session_file(const config::Config &config) {
 asio::awaitable<LoginStatus> status(const config::Config &config, asio::any_io_executor workers) {
   if (!has_session_file(config)) co_return LoginStatus::signed_out(session_file_path(config));
   const std::unique_ptr<Telegram> telegram = co_await Telegram::connect(config, workers);
-  if (!co_await Telegram::is_authorized(telegram->client())) {
+  const bool authorized = co_await Telegram::is_authorized(telegram->client());
+  if (!authorized) {
     co_return LoginStatus::signed_out(session_file_path(config));
   }
   co_return co_await telegram->profile(config);

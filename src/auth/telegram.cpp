@@ -88,7 +88,9 @@ asio::awaitable<bool> Telegram::is_authorized(const mtproto::net::Client &client
 }
 
 asio::awaitable<void> Telegram::require_authorized(const mtproto::net::Client &client) {
-  if (!co_await is_authorized(client)) {
+  // Named first: GCC 12 mishandles a co_await inside a condition.
+  const bool authorized = co_await is_authorized(client);
+  if (!authorized) {
     throw mtproto::Error("Telegram is not logged in; run `vintorak login` in a terminal first");
   }
 }

@@ -1,6 +1,7 @@
 #include "mtproto/tl/api/Updates.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "auth/telegram.h"
 #include "mtproto/tl/api/Update.h"
@@ -32,7 +33,9 @@ bool announces_login_token(const mtproto::net::UpdateBatch &batch) {
 
 asio::awaitable<void> drain_updates(mtproto::net::UpdateReceiver updates,
                                     mtproto::async::Notification login_notify) {
-  while (auto batch = co_await updates.receive()) {
+  for (;;) {
+    const std::optional<mtproto::net::UpdateBatch> batch = co_await updates.receive();
+    if (!batch) co_return;
     if (announces_login_token(*batch)) login_notify.notify();
   }
 }

@@ -15,7 +15,9 @@ Service::Service(config::Config config, asio::any_io_executor workers)
     : config_(std::move(config)), workers_(workers), client_(std::move(workers)) {}
 
 asio::awaitable<Service::Locked> Service::lock() {
-  co_return Locked{co_await client_.lock(), &state_};
+  // Named first: GCC 12 mishandles a co_await inside a braced initializer.
+  mtproto::async::Mutex::Guard guard = co_await client_.lock();
+  co_return Locked{std::move(guard), &state_};
 }
 
 asio::awaitable<auth::Telegram*> Service::client(ClientState& state) {
