@@ -7,6 +7,7 @@ import json
 import os
 import pty
 import signal
+import sqlite3
 import stat
 import subprocess
 import termios
@@ -14,8 +15,11 @@ import threading
 import time
 import unittest
 
-from fake_dc_server import API_ENV, FakeDc, session_rows
+from fake_dc import FakeDc
 from vintorak_run import BINARY, VintorakTestCase
+
+# Any well-formed values do: the fake data center takes every API ID and hash.
+API_ENV = {"TELEGRAM_API_ID": "12345", "TELEGRAM_API_HASH": "0123456789abcdef0123456789abcdef"}
 
 SELF = {"id": 1000, "access_hash": "-7001", "first_name": "Ada", "last_name": "Lovelace",
         "username": "ada"}
@@ -24,6 +28,16 @@ INSTRUCTIONS = ("Open Telegram on your phone → Settings → Devices → Link D
                 "Scan the QR code below. It refreshes automatically; Ctrl-C cancels.\n")
 PROMPT = "Telegram two-step verification password: "
 INCORRECT = "Incorrect password; try again.\n"
+
+
+def session_rows(data_dir, query):
+    """Rows of the session database of a data directory."""
+    db = sqlite3.connect("file:" + os.path.join(data_dir, "telegram.session") + "?mode=ro",
+                         uri=True)
+    try:
+        return db.execute(query).fetchall()
+    finally:
+        db.close()
 
 
 def _controlling_terminal():
@@ -308,8 +322,7 @@ class LoginTest(VintorakTestCase):
                 # One prompt only: a stale challenge is no wrong password.
                 self.assertEqual(run.screen.text().count(PROMPT), 1)
                 self.assertNotIn(INCORRECT, run.err)
-                methods = [m for _, m in self.dc.methods()]
-                self.assertEqual(methods.count("account.getPassword"), 2)
+                self.assertEqual(self.dc.methods().count("account.getPassword"), 2)
 
     def test_an_account_that_does_not_exist_yet_is_refused(self):
         self.start_dc(inject=[{"method": "auth.exportLoginToken", "skip": 1, "result": {
