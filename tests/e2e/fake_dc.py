@@ -41,6 +41,7 @@ class FakeDc:
         answer = json.loads(self.process.stdout.readline())
         if not answer.get("ok"):
             raise RuntimeError(f"fake data center refused {command}: {answer}")
+        return answer
 
     def requests(self, kind="rpc"):
         """The logged requests of one kind, oldest first."""
