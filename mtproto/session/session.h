@@ -86,8 +86,9 @@ class Session {
   std::optional<Clock::time_point> wakeup_time() const;
 
   // Takes one received packet. Throws mtproto::Error when the packet was not made for
-  // this session (wrong key or session, failed integrity check, malformed content): the
-  // connection is then not to be trusted. Stale and repeated messages are dropped.
+  // this session (wrong key or session, failed integrity check, even msg_id, a container
+  // that does not parse): the connection is then not to be trusted. Stale and repeated
+  // messages are dropped, and so is an authentic message that cannot be read.
   std::vector<Event> on_packet(ByteView packet, Clock::time_point now = Clock::now());
 
   // After a reconnect: every request not answered yet is sent again (under a new
@@ -129,6 +130,8 @@ class Session {
   };
 
   void handle_message(std::int64_t msg_id, std::int32_t seqno, ByteView body, Clock::time_point now,
+                      std::vector<Event>& events);
+  void handle_content(std::int64_t msg_id, std::int32_t seqno, ByteView body, Clock::time_point now,
                       std::vector<Event>& events);
   void handle_object(std::int64_t msg_id, ByteView body, Clock::time_point now,
                      std::vector<Event>& events);
