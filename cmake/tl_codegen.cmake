@@ -48,5 +48,8 @@ add_custom_command(
 # Adds the generated code to `target` and puts the generated include root on its public path.
 function(tl_codegen_attach target)
   target_sources(${target} PRIVATE ${TL_GENERATED_SOURCES})
+  # -O1 halves the compile time of the generated code against -O3; decoding a 100-message
+  # page stays far below its 1 ms budget (bench/tl_decode_bench).
+  set_source_files_properties(${TL_GENERATED_SOURCES} PROPERTIES COMPILE_OPTIONS -O1)
   target_include_directories(${target} PUBLIC ${TL_GENERATED_DIR})
 endfunction()

@@ -8,10 +8,8 @@
 // then ends the process with status 101.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tui/canvas.h"
 #include "tui/terminal_color.h"

@@ -134,16 +134,18 @@ void write_changes(const FrameSnapshot& previous, const Buffer& frame, ColorMode
   CellWriter writer(out, mode);
   const std::size_t width = frame.width();
   const Cell* cells = frame.cells().data();
+  const FrameSnapshot::Packed* remembered = previous.cells().data();
   for (std::size_t r = 0; r < frame.height(); ++r) {
     const std::size_t row_start = r * width;
     const Cell* row = cells + row_start;
+    const FrameSnapshot::Packed* remembered_row = remembered + row_start;
     for (std::size_t c = 0; c < width; ++c) {
       const Cell& cell = row[c];
       // Most cells of a frame are unchanged: this test runs for every one.
-      if (previous.same(row_start + c, cell)) {
+      if (previous.same(remembered_row[c], cell)) {
         if (cell.width != 2) continue;
         // A wide character is sent again when its right half changed.
-        if (c + 1 == width || previous.same(row_start + c + 1, row[c + 1])) continue;
+        if (c + 1 == width || previous.same(remembered_row[c + 1], row[c + 1])) continue;
       }
       // The right half of a wide character is covered by the character.
       if (cell.width != 0) writer.write(cell, r, c);

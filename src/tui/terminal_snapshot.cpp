@@ -11,7 +11,7 @@ void FrameSnapshot::assign(const canvas::Buffer& frame) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const canvas::Cell& cell = cells[i];
     std::uint64_t symbol;
-    if (cell.symbol.size() <= kInlineSymbolBytes && cell.width <= kMaxInlineWidth) {
+    if (cell.symbol.size() <= kInlineSymbolBytes) {
       symbol = inline_symbol(cell.symbol.data(), cell.symbol.size(), cell.width);
     } else {
       symbol = kLongCell | long_cells_.size();

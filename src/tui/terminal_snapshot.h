@@ -23,51 +23,56 @@ static_assert(offsetof(canvas::Cell, fg) == offsetof(canvas::Cell, flags) + 2 &&
 
 class FrameSnapshot {
  public:
+  // symbol: the length of a symbol of up to 5 bytes, the cell's width and the
+  // symbol's bytes; any other cell is kept whole in long_cells_ and symbol
+  // holds kLongCell and its index there. looks: flags, foreground and
+  // background.
+  struct Packed {
+    std::uint64_t symbol;
+    std::uint64_t looks;
+  };
+
   // Remembers frame, reusing the storage of the frame remembered before.
   void assign(const canvas::Buffer& frame);
 
   std::uint16_t width() const { return width_; }
   std::uint16_t height() const { return height_; }
 
-  // Whether cell equals the remembered cell at index (row-major): the same
+  // The remembered cells, row-major.
+  const std::vector<Packed>& cells() const { return cells_; }
+
+  // Whether cell equals the remembered cell packed (one of cells()): the same
   // symbol, width, both bytes of flags, foreground and background.
-  bool same(std::size_t index, const canvas::Cell& cell) const {
-    const Packed& packed = cells_[index];
+  bool same(const Packed& packed, const canvas::Cell& cell) const {
     if (packed.looks != looks(cell)) return false;
     const std::size_t size = cell.symbol.size();
-    if (size <= kInlineSymbolBytes && cell.width <= kMaxInlineWidth) [[likely]] {
-      if (packed.symbol >> 56 != (size | (std::size_t{cell.width} << 3))) return false;
-      // Most symbols are one byte: a space, a letter, a digit.
-      if (size == 1) {
-        return static_cast<unsigned char>(packed.symbol) ==
-               static_cast<unsigned char>(cell.symbol[0]);
-      }
+    // Most symbols are one byte: a space, a letter, a digit.
+    if (size == 1) [[likely]] {
+      return packed.symbol == (1 | (std::uint64_t{cell.width} << 8) |
+                               (std::uint64_t{static_cast<unsigned char>(cell.symbol[0])} << 16));
+    }
+    if (size <= kInlineSymbolBytes) {
       return packed.symbol == inline_symbol(cell.symbol.data(), size, cell.width);
     }
     // Packing is canonical: a cell is kept whole exactly when it does not fit.
     return (packed.symbol & kLongCell) != 0 && long_cells_[packed.symbol & ~kLongCell] == cell;
   }
 
+  // Whether cell equals the remembered cell at index.
+  bool same(std::size_t index, const canvas::Cell& cell) const { return same(cells_[index], cell); }
+
  private:
-  // symbol: a symbol of up to 7 bytes with its length and the cell's width in
-  // the top byte; any other cell is kept whole in long_cells_ and symbol holds
-  // kLongCell and its index there. looks: flags, foreground and background.
-  struct Packed {
-    std::uint64_t symbol;
-    std::uint64_t looks;
-  };
-
   static constexpr std::uint64_t kLongCell = std::uint64_t{1} << 63;
-  static constexpr std::size_t kInlineSymbolBytes = 7;
-  static constexpr unsigned kMaxInlineWidth = 15;
+  // Five bytes hold any single character and leave the top byte, and so the
+  // long-cell bit, clear.
+  static constexpr std::size_t kInlineSymbolBytes = 5;
 
-  // The packed symbol word of a cell whose symbol and width fit: the symbol's
-  // bytes from the lowest byte up, then in the top byte the length (bits 0-2)
-  // and the width (bits 3-6). Bit 7 of the top byte stays clear.
+  // The packed symbol word of a cell whose symbol fits: the length in the
+  // lowest byte, the width in the next, then the symbol's bytes.
   static std::uint64_t inline_symbol(const char* bytes, std::size_t size, std::uint8_t width) {
-    std::uint64_t word = static_cast<std::uint64_t>(size | (std::size_t{width} << 3)) << 56;
+    std::uint64_t word = size | (std::uint64_t{width} << 8);
     for (std::size_t i = 0; i < size; ++i) {
-      word |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+      word |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i + 16);
     }
     return word;
   }

@@ -58,9 +58,14 @@ function runCommand(fake, command) {
   } else if (command.rotate_salt) {
     const dc = fake.dc(command.rotate_salt.dc ?? fake.account.homeDc);
     for (const record of dc.authKeys.values()) dc.rotateSalt(record);
+  } else if (command.scan_login) {
+    fake.login.scanLatest(command.scan_login.dc);
+  } else if (command.ready) {
+    return { ready: fake.readyInfo() };
   } else {
     throw new Error(`unknown command ${JSON.stringify(command)}`);
   }
+  return {};
 }
 
 // A restarted server keeps the auth keys and ports of an earlier run, so that a
@@ -82,10 +87,6 @@ async function main() {
   let account = JSON.parse(readFileSync(options.account, 'utf8'));
   if (options['reuse-ready']) account = reuseReady(account, options['reuse-ready']);
   const fake = await new FakeDc({ account, logPath: options.log ?? null, host: options.host, quiet: options.quiet }).start();
-  const info = fake.readyInfo();
-  if (options['ready-file']) writeReadyFile(options['ready-file'], info);
-  process.stdout.write(JSON.stringify(info) + '\n');
-
   let stopping = false;
   const stop = async () => {
     if (stopping) return;
@@ -93,15 +94,20 @@ async function main() {
     await fake.stop();
     process.exit(0);
   };
+  // Before the ready line: a test may signal as soon as it has read it.
   process.on('SIGTERM', stop);
   process.on('SIGINT', stop);
+  const info = fake.readyInfo();
+  if (options['ready-file']) writeReadyFile(options['ready-file'], info);
+  process.stdout.write(JSON.stringify(info) + '\n');
+
   if (stdinIsPipe()) {
     const lines = createInterface({ input: process.stdin });
     lines.on('line', (line) => {
       if (!line.trim()) return;
       try {
-        runCommand(fake, JSON.parse(line));
-        process.stdout.write('{"ok":true}\n');
+        const extra = runCommand(fake, JSON.parse(line));
+        process.stdout.write(JSON.stringify({ ok: true, ...extra }) + '\n');
       } catch (err) {
         process.stdout.write(JSON.stringify({ ok: false, error: String(err.message ?? err) }) + '\n');
       }

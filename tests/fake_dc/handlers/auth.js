@@ -1,9 +1,15 @@
-// auth.*: moving a signed-in authorization to another data center. Login handlers
-// (login tokens, two-step password) join this group.
+// auth.*: the QR login with its two-step password check (run by the fake's login
+// flow), and moving a signed-in authorization to another data center.
 import { RpcError } from '../lib/account.js';
 import { randomBytes } from '../lib/crypto.js';
 
 export default {
+  'auth.exportLoginToken': ({ fake, dc, keyRecord }) => fake.login.exportToken(dc, keyRecord),
+
+  'auth.importLoginToken': ({ fake, dc, keyRecord }, { token }) => fake.login.importToken(dc, keyRecord, token),
+
+  'auth.checkPassword': ({ fake, dc, keyRecord }, { password }) => fake.login.checkPassword(dc, keyRecord, password),
+
   'auth.exportAuthorization': ({ account, fake, dc, userId }, { dcId }) => {
     if (dcId === dc.id || !fake.dc(dcId)) throw new RpcError(400, 'DC_ID_INVALID');
     const id = randomBytes(8).readBigInt64LE(0);

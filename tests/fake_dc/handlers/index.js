@@ -3,6 +3,7 @@
 // (camelCase fields), true/false for Bool, or an array for a vector of objects; a
 // handler refuses with `throw new RpcError(code, 'NAME')`. Add a group by importing it
 // here.
+import account from './account.js';
 import auth from './auth.js';
 import channels from './channels.js';
 import contacts from './contacts.js';
@@ -12,7 +13,7 @@ import updates from './updates.js';
 import upload from './upload.js';
 import users from './users.js';
 
-export const handlers = { ...auth, ...channels, ...contacts, ...help, ...messages, ...updates, ...upload, ...users };
+export const handlers = { ...account, ...auth, ...channels, ...contacts, ...help, ...messages, ...updates, ...upload, ...users };
 
 // Requests that Telegram answers before the key is signed in; everything else gets
 // 401 AUTH_KEY_UNREGISTERED on a key without a user.

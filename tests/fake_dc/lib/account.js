@@ -53,8 +53,6 @@ export class Account {
     this.files = new Map();
     for (const f of d.files ?? []) this.files.set(f.location, { ...f });
     for (const list of this.histories.values()) for (const m of list) this.registerMediaFiles(m.media);
-    this.loginTokens = d.login_tokens ?? [];
-    this.password = d.password ?? null;
     this.exported = new Map();
   }
 

@@ -76,13 +76,14 @@ export class DataCenter {
     return new Promise((resolve) => (this.server ? this.server.close(() => resolve()) : resolve()));
   }
 
-  // Server-initiated updates (for instance a login-token notice) to every live
-  // session of this data center, or only those of one signed-in user.
-  pushUpdates(updates, { userId = null } = {}) {
+  // Server-initiated updates to every live session of this data center, or only those
+  // of one signed-in user or of one auth key (a login-token notice).
+  pushUpdates(updates, { userId = null, keyRecord = null } = {}) {
     const body = this.fake.encodeUpdates(updates);
     for (const session of this.sessions.values()) {
       if (!session.connection || session.connection.closed) continue;
       if (userId !== null && session.keyRecord.userId !== userId) continue;
+      if (keyRecord !== null && session.keyRecord !== keyRecord) continue;
       session.queue(body, { contentRelated: true });
     }
   }

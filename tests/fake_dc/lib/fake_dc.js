@@ -10,6 +10,7 @@ import { DataCenter } from './data_center.js';
 import { sha256Hex } from './files.js';
 import { Injector } from './injector.js';
 import { RequestLog } from './json_log.js';
+import { LoginFlow } from './login_flow.js';
 import { unwrapRequest } from './tl_decoder.js';
 import { serializeObject } from './tl_encoder.js';
 import { handlers, requiresAuthorization } from '../handlers/index.js';
@@ -46,6 +47,7 @@ export class FakeDc {
     this.rsaKey = loadTestRsaKey();
     this.injector = new Injector(this.account.raw.inject ?? []);
     this.handlers = { ...handlers };
+    this.login = new LoginFlow(this, this.account);
     this.dcs = new Map();
     for (const spec of this.account.dcs) {
       const dc = new DataCenter(this, spec.id);
@@ -64,6 +66,7 @@ export class FakeDc {
   }
 
   async stop() {
+    this.login.stop();
     await Promise.all([...this.dcs.values()].map((dc) => dc.close()));
   }
 
@@ -153,7 +156,10 @@ export class FakeDc {
     const handler = this.handlers[method];
     const keyRecord = session.keyRecord;
     try {
-      if (requiresAuthorization(method) && keyRecord.userId === null) throw new RpcError(401, 'AUTH_KEY_UNREGISTERED');
+      if (requiresAuthorization(method) && keyRecord.userId === null) {
+        // A key between the QR scan and the two-step password is told what is missing.
+        throw new RpcError(401, this.login.passwordPending(keyRecord) ? 'SESSION_PASSWORD_NEEDED' : 'AUTH_KEY_UNREGISTERED');
+      }
       if (!handler) throw new RpcError(400, 'FAKE_DC_NO_HANDLER');
       const ctx = { fake: this, account: this.account, dc, connection, session, keyRecord, userId: keyRecord.userId, wrappers };
       session.answerResult(msgId, await handler(ctx, params));

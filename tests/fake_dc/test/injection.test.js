@@ -99,6 +99,6 @@ test('an answer that cannot be written becomes 500 INTERNAL and the server goes 
 }));
 
 test('error codes follow the error names', () => {
-  const table = [['FLOOD_WAIT_3', 420], ['PHONE_MIGRATE_2', 303], ['FILE_MIGRATE_4', 303], ['USER_MIGRATE_1', 303], ['AUTH_KEY_UNREGISTERED', 401], ['SESSION_PASSWORD_NEEDED', 401], ['PEER_ID_INVALID', 400], ['INTERNAL', 500]];
+  const table = [['FLOOD_WAIT_3', 420], ['PHONE_MIGRATE_2', 303], ['FILE_MIGRATE_4', 303], ['USER_MIGRATE_1', 303], ['AUTH_KEY_UNREGISTERED', 401], ['SESSION_PASSWORD_NEEDED', 401], ['PEER_ID_INVALID', 400], ['INTERNAL', 500], ['AUTH_RESTART', 500], ['AUTH_TOKEN_EXPIRED', 400]];
   for (const [name, code] of table) assert.equal(defaultErrorCode(name), code, name);
 });

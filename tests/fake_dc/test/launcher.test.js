@@ -14,9 +14,9 @@ import { fixtureAccount } from './helpers.js';
 
 const HERE = fileURLToPath(new URL('..', import.meta.url));
 
-function startServer(dir, { extraArgs = [] } = {}) {
+function startServer(dir, { extraArgs = [], account = fixtureAccount({ inject: [{ method: 'messages.getPinnedDialogs', error: 'FLOOD_WAIT_1' }] }) } = {}) {
   const accountPath = join(dir, 'account.json');
-  writeFileSync(accountPath, JSON.stringify(fixtureAccount({ inject: [{ method: 'messages.getPinnedDialogs', error: 'FLOOD_WAIT_1' }] })));
+  writeFileSync(accountPath, JSON.stringify(account));
   const args = [join(HERE, 'server.js'), '--account', accountPath, '--log', join(dir, 'requests.jsonl'), '--ready-file', join(dir, 'ready.json'), '--quiet', ...extraArgs];
   const child = spawn(process.execPath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = createInterface({ input: child.stdout });
@@ -139,4 +139,26 @@ test('a restarted server reuses the keys and ports of an earlier ready file', as
   session.close();
   second.child.kill('SIGTERM');
   await second.exited;
+});
+
+test('stdin commands scan the latest login token and report the state that follows', async () => {
+  const server = startServer(mkdtempSync(join(tmpdir(), 'fake-dc-')), { account: fixtureAccount({ logged_in: false, login: { scan_after_exports: null } }) });
+  const ready = await server.nextLine();
+  const dc2 = ready.dcs.find((d) => d.id === 2);
+  assert.equal(dc2.authorized, false);
+  server.child.stdin.write('{"scan_login": {}}\n');
+  assert.deepEqual(await server.nextLine(), { ok: false, error: 'no login token has been exported there' });
+  const session = new EncryptedSession(await ClientTransport.connect(dc2.port, { dcId: 2 }), Buffer.from(dc2.auth_key, 'hex'));
+  const exportToken = { _: 'auth.exportLoginToken', apiId: 1, apiHash: 'x', exceptIds: [] };
+  assert.equal((await session.invoke(withLayer(exportToken))).value._, 'auth.loginToken');
+  server.child.stdin.write('{"scan_login": {"dc": 2}}\n');
+  assert.deepEqual(await server.nextLine(), { ok: true });
+  assert.equal((await session.nextUpdate()).update._, 'updateLoginToken');
+  assert.equal((await session.invoke(exportToken)).value._, 'auth.loginTokenSuccess');
+  server.child.stdin.write('{"ready": {}}\n');
+  const state = await server.nextLine();
+  assert.deepEqual(state.ready.dcs.map((d) => [d.id, d.authorized]), [[1, false], [2, true], [4, false]]);
+  session.close();
+  server.child.kill('SIGTERM');
+  await server.exited;
 });

@@ -20,9 +20,19 @@ struct Change {
 };
 
 TEST(FrameSnapshot, SeesEveryChangeOfEveryKindOfCell) {
-  const std::vector<std::string> symbols = {
-      " ",       "a",        "",   std::string("a\0", 2), "é",
-      "1234567", "12345678", "中", "👨\u200d👩\u200d👧",     std::string(32, 'x')};
+  const std::vector<std::string> symbols = {" ",
+                                            "a",
+                                            "",
+                                            std::string("a\0", 2),
+                                            "é",
+                                            "1234567",
+                                            "中é",
+                                            "ééé",
+                                            "é中é",
+                                            "12345678",
+                                            "中",
+                                            "👨\u200d👩\u200d👧",
+                                            std::string(32, 'x')};
   const std::vector<Change> changes = {
       {"last byte of the symbol",
        [](Cell& c) {

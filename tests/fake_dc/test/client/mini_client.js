@@ -252,6 +252,8 @@ export async function exchangeKey(transport, { dcId, rsaPublicKey }) {
 
 // --- encrypted session ---------------------------------------------------------------
 
+const UPDATES_CONSTRUCTORS = new Set(['updatesTooLong', 'updateShortMessage', 'updateShortChatMessage', 'updateShort', 'updatesCombined', 'updates', 'updateShortSentMessage']);
+
 export class RpcFailure extends Error {
   constructor(code, message) {
     super(`${code} ${message}`);
@@ -272,6 +274,8 @@ export class EncryptedSession {
     this.pending = new Map();
     this.sentBodies = new Map();
     this.received = [];
+    this.updates = [];
+    this.updateWaiters = [];
     this.loop = this.readLoop();
   }
 
@@ -412,7 +416,28 @@ export class EncryptedSession {
         return;
       }
       default:
+        if (UPDATES_CONSTRUCTORS.has(obj._)) {
+          const waiter = this.updateWaiters.shift();
+          if (waiter) waiter(obj);
+          else this.updates.push(obj);
+        }
     }
+  }
+
+  // The next Updates object the server pushed, or null when none comes in time.
+  nextUpdate(timeoutMs = 5000) {
+    if (this.updates.length) return Promise.resolve(this.updates.shift());
+    return new Promise((resolve) => {
+      const waiter = (obj) => {
+        clearTimeout(timer);
+        resolve(obj);
+      };
+      const timer = setTimeout(() => {
+        this.updateWaiters.splice(this.updateWaiters.indexOf(waiter), 1);
+        resolve(null);
+      }, timeoutMs);
+      this.updateWaiters.push(waiter);
+    });
   }
 
   close() {

@@ -1,0 +1,4 @@
+// account.*: the two-step password settings with a fresh SRP challenge.
+export default {
+  'account.getPassword': ({ fake, keyRecord }) => fake.login.passwordSettings(keyRecord),
+};
