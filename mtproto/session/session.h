@@ -48,7 +48,8 @@ using Event = std::variant<Answered, Failed, Update>;
 // the requests not answered yet. The driver writes what next_packet gives until it gives
 // nothing, feeds every received packet to on_packet, and calls next_packet again after
 // on_packet and at wakeup_time. Service messages (salts, clock and sequence repairs,
-// acknowledgements, session notices, pongs) are handled inside.
+// acknowledgements, session notices, pongs) are handled inside. One owner drives it (for
+// example the connection's strand); it has no locks.
 class Session {
  public:
   using Clock = MessageIdClock::Clock;
