@@ -250,9 +250,8 @@ TEST(TlCodec, GzipPackedFailures) {
   EXPECT_THAT(decode_error<messages_Messages>(mt::gzip_packed::pack(zeros),
                                               DecodeLimits{.max_inflated_bytes = 1u << 20}),
               HasSubstr("inflates past the limit"));
-  const Bytes bomb(33u << 20, 0);
-  EXPECT_THAT(decode_error<messages_Messages>(mt::gzip_packed::pack(bomb)),
-              HasSubstr("inflates past the limit"));
+  const Bytes bomb = mt::gzip_packed::pack(Bytes(33u << 20, 0));
+  EXPECT_THAT(decode_error<messages_Messages>(bomb), HasSubstr("inflates past the limit"));
 
   // The budget covers the whole decode, not each packed object on its own.
   Writer packed_empty_vector;
@@ -276,10 +275,9 @@ TEST(TlCodec, GzipPackedFailures) {
   corrupt.write_bytes(testing::pattern(40, 3));
   EXPECT_THAT(decode_error<messages_Messages>(corrupt.data()), HasSubstr("not valid gzip"));
 
-  Bytes cut = mt::gzip_packed::pack(bomb);
   Writer truncated;
   truncated.write_u32(kGzipPackedId);
-  truncated.write_bytes(ByteView(cut).subspan(8, 100));
+  truncated.write_bytes(ByteView(bomb).subspan(8, 100));
   EXPECT_THAT(decode_error<messages_Messages>(truncated.data()),
               AnyOf(HasSubstr("ends early"), HasSubstr("not valid gzip")));
 }
