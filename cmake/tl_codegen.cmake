@@ -6,6 +6,7 @@ find_package(Python3 3.9 REQUIRED COMPONENTS Interpreter)
 set(TL_SCHEMA_DIR ${PROJECT_SOURCE_DIR}/node_modules/@mtcute/tl)
 set(TL_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set(TL_GENERATOR ${PROJECT_SOURCE_DIR}/mtproto/tools/tl_gen/tl_gen.py)
+set(TL_GENERATOR_FILES ${TL_GENERATOR} ${PROJECT_SOURCE_DIR}/mtproto/tools/tl_gen/tl_schema.py)
 # Enough files for parallel builds; each one compiles in a few seconds.
 set(TL_SOURCE_CHUNKS 12)
 set(TL_GENERATOR_ARGS
@@ -27,7 +28,7 @@ execute_process(
   OUTPUT_STRIP_TRAILING_WHITESPACE
   COMMAND_ERROR_IS_FATAL ANY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${TL_GENERATOR} ${TL_SCHEMA_DIR}/api-schema.json ${TL_SCHEMA_DIR}/mtp-schema.json)
+  ${TL_GENERATOR_FILES} ${TL_SCHEMA_DIR}/api-schema.json ${TL_SCHEMA_DIR}/mtp-schema.json)
 
 set(TL_GENERATED_FILES)
 set(TL_GENERATED_SOURCES)
@@ -41,12 +42,15 @@ endforeach()
 add_custom_command(
   OUTPUT ${TL_GENERATED_FILES}
   COMMAND ${Python3_EXECUTABLE} ${TL_GENERATOR} ${TL_GENERATOR_ARGS} --out ${TL_GENERATED_DIR}
-  DEPENDS ${TL_GENERATOR} ${TL_SCHEMA_DIR}/api-schema.json ${TL_SCHEMA_DIR}/mtp-schema.json
+  DEPENDS ${TL_GENERATOR_FILES} ${TL_SCHEMA_DIR}/api-schema.json ${TL_SCHEMA_DIR}/mtp-schema.json
   COMMENT "Generating TL schema code"
   VERBATIM)
 
 # Adds the generated code to `target` and puts the generated include root on its public path.
 function(tl_codegen_attach target)
   target_sources(${target} PRIVATE ${TL_GENERATED_SOURCES})
+  # -O1 halves the compile time of the generated code against -O3; decoding a 100-message
+  # page stays far below its 1 ms budget (bench/tl_decode_bench).
+  set_source_files_properties(${TL_GENERATED_SOURCES} PROPERTIES COMPILE_OPTIONS -O1)
   target_include_directories(${target} PUBLIC ${TL_GENERATED_DIR})
 endfunction()

@@ -89,6 +89,18 @@ TEST(FrameReader, NegativeFourByteFrameIsATransportError) {
   }
 }
 
+TEST(FrameReader, PaddedStatusCodeIsATransportError) {
+  const Bytes code = {0x6c, 0xfe, 0xff, 0xff};  // -404
+  for (std::size_t padding : {0u, 1u, 15u}) {
+    FrameReader reader(Framing::PaddedIntermediate);
+    reader.feed(encode_frame(Framing::PaddedIntermediate, code, Bytes(padding, 0xaa)));
+    const auto frame = reader.next();
+    ASSERT_TRUE(frame.has_value());
+    ASSERT_TRUE(std::holds_alternative<TransportError>(*frame)) << padding;
+    EXPECT_EQ(std::get<TransportError>(*frame).code, -404);
+  }
+}
+
 TEST(FrameReader, OversizedLengthFailsBeforeTheBodyArrives) {
   FrameReader reader(Framing::Intermediate, 1024);
   reader.feed(Bytes{0x01, 0x04, 0x00, 0x00});  // 1025 bytes announced, none sent

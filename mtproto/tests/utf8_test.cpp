@@ -21,6 +21,9 @@ TEST(Utf8, RepairReplacesEachMaximalIllFormedSubpart) {
   const RepairCase cases[] = {
       {"", ""},
       {"plain", "plain"},
+      {"plain ascii", "plain ascii"},
+      {"\xD0\xBC\xD0\xB8\xD1\x80 \xF0\x9F\x91\x8B", "\xD0\xBC\xD0\xB8\xD1\x80 \xF0\x9F\x91\x8B"},
+      {"\xEF\xBF\xBF", "\xEF\xBF\xBF"},  // U+FFFF is a character
       {"\xC3\xA9", "\xC3\xA9"},
       {"\xD0\x97\xD1\x83\xD0\xB2\xD1\x80\xD0\xB0", "\xD0\x97\xD1\x83\xD0\xB2\xD1\x80\xD0\xB0"},
       {"\xD0\x97\xD1\x83\xD0\xB2\xD1\x80\xD0\xB0 \xF0\x9F\x98\x80",
@@ -39,11 +42,15 @@ TEST(Utf8, RepairReplacesEachMaximalIllFormedSubpart) {
       {"\xE2\x82x", R + "x"},  // cut off before an ASCII byte
       {"\xE2\x82\x41", R + "A"},
       {"\xF0\x9F\x98z", R + "z"},
+      {"\xE2\x82z", R + "z"},
+      {"\xF0\x9F\x91z", R + "z"},
       {"\xF0\x9F\x98\x80\x80", "\xF0\x9F\x98\x80" + R},  // extra continuation byte
       {"\xC0\xAF", R + R},                               // overlong lead byte is never valid
       {"\xE0\x80\x80", R + R + R},                       // overlong three-byte form
-      {"\xED\xA0\x80", R + R + R},                       // UTF-16 surrogate
-      {"\xF4\x90\x80\x80", R + R + R + R},               // past U+10FFFF
+      {"\xE0\x80\xAF", R + R + R},
+      {"\xED\xA0\x80", R + R + R},                  // UTF-16 surrogate
+      {"\xF4\x90\x80\x80", R + R + R + R},          // past U+10FFFF
+      {"\xF8\x88\x80\x80\x80", R + R + R + R + R},  // the old five-byte form
       {"\xFF", R},
       {"\xFF\xFE", R + R},
       {"\xFF\x41", R + "A"},

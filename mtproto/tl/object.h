@@ -131,6 +131,10 @@ const T* as(const Ptr<Base>& object) {
   return static_cast<const T*>(object.get());
 }
 
+// A temporary Ptr would free the object before the result could be used.
+template <class T, class Base>
+const T* as(Ptr<Base>&& object) = delete;
+
 template <class T, class Base>
 const T* as(const Base* object) {
   if (object == nullptr || object->tl_id() != T::kId) return nullptr;

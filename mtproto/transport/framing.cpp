@@ -112,7 +112,10 @@ std::optional<Frame> FrameReader::next() {
 
   const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(read_offset_ + header_bytes);
   read_offset_ += header_bytes + *length;
-  if (*length == 4) {
+  // A status code is 4 bytes; padded framing may add up to 15 random bytes to it.
+  // No MTProto message is that short (a plain one has a 20-byte header).
+  const std::size_t max_status_frame = framing_ == Framing::PaddedIntermediate ? 4 + 15 : 4;
+  if (*length <= max_status_frame) {
     const auto code = static_cast<std::int32_t>(get_u32_le(&*begin));
     if (code < 0) return Frame{TransportError{code}};
   }

@@ -19,17 +19,17 @@ std::size_t parse_bounded(std::string_view text, std::uint64_t max, const char* 
   throw ValueRejected{message};
 }
 
-ArgSpec flag(std::string id, std::string long_name, std::string help) {
-  ArgSpec arg;
+ArgDefinition flag(std::string id, std::string long_name, std::string help) {
+  ArgDefinition arg;
   arg.id = std::move(id);
   arg.long_name = std::move(long_name);
   arg.help = std::move(help);
   return arg;
 }
 
-ArgSpec value(std::string id, std::string long_name, char short_name, std::string value_name,
-              ValueType type, std::string help) {
-  ArgSpec arg;
+ArgDefinition value(std::string id, std::string long_name, char short_name, std::string value_name,
+                    ValueType type, std::string help) {
+  ArgDefinition arg;
   arg.id = std::move(id);
   arg.long_name = std::move(long_name);
   arg.short_name = short_name;
@@ -39,43 +39,44 @@ ArgSpec value(std::string id, std::string long_name, char short_name, std::strin
   return arg;
 }
 
-ArgSpec number(std::string id, std::string long_name, char short_name, std::string value_name,
-               NumberParser parser, std::string help) {
-  ArgSpec arg = value(std::move(id), std::move(long_name), short_name, std::move(value_name),
-                      ValueType::Number, std::move(help));
+ArgDefinition number(std::string id, std::string long_name, char short_name, std::string value_name,
+                     NumberParser parser, std::string help) {
+  ArgDefinition arg = value(std::move(id), std::move(long_name), short_name, std::move(value_name),
+                            ValueType::Number, std::move(help));
   arg.parse_number = std::move(parser);
   return arg;
 }
 
-ArgSpec positional(std::string id, std::string value_name, std::string help) {
-  ArgSpec arg =
+ArgDefinition positional(std::string id, std::string value_name, std::string help) {
+  ArgDefinition arg =
       value(std::move(id), "", '\0', std::move(value_name), ValueType::Text, std::move(help));
   arg.required = true;
   return arg;
 }
 
-ArgSpec global(ArgSpec arg) {
+ArgDefinition global(ArgDefinition arg) {
   arg.global = true;
   return arg;
 }
 
-CommandSpec make_command(std::string name, std::string about, std::vector<ArgSpec> args = {},
-                         std::string long_about = "") {
-  CommandSpec spec;
-  spec.name = std::move(name);
-  spec.about = std::move(about);
-  spec.long_about = std::move(long_about);
-  spec.args = std::move(args);
-  return spec;
+CommandDefinition make_command(std::string name, std::string about,
+                               std::vector<ArgDefinition> args = {}, std::string long_about = "") {
+  CommandDefinition definition;
+  definition.name = std::move(name);
+  definition.about = std::move(about);
+  definition.long_about = std::move(long_about);
+  definition.args = std::move(args);
+  return definition;
 }
 
-ArgSpec limit_option(std::string help) {
+ArgDefinition limit_option(std::string help) {
   return number("limit", "limit", 'l', "LIMIT", parse_limit, std::move(help));
 }
 
-CommandSpec login_command() {
-  ArgSpec timeout = number("timeout", "timeout", '\0', "TIMEOUT", unsigned_in_range(1, 3600),
-                           "QR confirmation timeout (1..3600 seconds), excluding the 2FA prompt");
+CommandDefinition login_command() {
+  ArgDefinition timeout =
+      number("timeout", "timeout", '\0', "TIMEOUT", unsigned_in_range(1, 3600),
+             "QR confirmation timeout (1..3600 seconds), excluding the 2FA prompt");
   timeout.default_value = login_timeout_default();
   return make_command("login", "Log in by scanning a QR code with your Telegram mobile app",
                       {value("qr_file", "qr-file", '\0', "PATH", ValueType::Path,
@@ -83,7 +84,7 @@ CommandSpec login_command() {
                        std::move(timeout)});
 }
 
-CommandSpec chats_command() {
+CommandDefinition chats_command() {
   return make_command(
       "chats", "List chats or search by Unicode display name/username",
       {
@@ -94,12 +95,13 @@ CommandSpec chats_command() {
       });
 }
 
-CommandSpec read_command() {
+CommandDefinition read_command() {
   const std::string about =
       "Read messages by count, unread status or date, including media metadata";
-  ArgSpec days = number("days", "days", '\0', "DAYS", signed_in_range(1, 4294967295),
-                        "Last N rolling 24-hour days; defaults to 30 without --since, --count or "
-                        "--unread");
+  ArgDefinition days =
+      number("days", "days", '\0', "DAYS", signed_in_range(1, 4294967295),
+             "Last N rolling 24-hour days; defaults to 30 without --since, --count or "
+             "--unread");
   days.conflicts_with = {"since"};
   return make_command(
       "read", about,
@@ -128,7 +130,7 @@ CommandSpec read_command() {
           "these read receipts.");
 }
 
-CommandSpec media_command() {
+CommandDefinition media_command() {
   return make_command(
       "media", "Download an asset on demand into the private media cache",
       {
@@ -138,7 +140,7 @@ CommandSpec media_command() {
       });
 }
 
-CommandSpec tui_command() {
+CommandDefinition tui_command() {
   const std::string about =
       "Browse chats and read them in an interactive terminal UI (macOS/Linux)";
   return make_command(
@@ -200,7 +202,7 @@ const std::string& login_timeout_default() {
   return timeout;
 }
 
-void Commands::augment_subcommands(CommandSpec& root) {
+void Commands::augment_subcommands(CommandDefinition& root) {
   root.subcommands.push_back(login_command());
   root.subcommands.push_back(make_command("status", "Show Telegram session status as JSON"));
   root.subcommands.push_back(chats_command());
@@ -211,8 +213,8 @@ void Commands::augment_subcommands(CommandSpec& root) {
       make_command("mcp", "Run the MCP server over stdin/stdout; authenticate with `login` first"));
 }
 
-CommandSpec Cli::command() {
-  CommandSpec root = make_command(
+CommandDefinition Cli::command() {
+  CommandDefinition root = make_command(
       "vintorak", kAbout,
       {
           global(value("data_dir", "data-dir", '\0', "DIRECTORY", ValueType::Path,

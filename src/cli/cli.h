@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "cli/definition.h"
 #include "cli/parser.h"
-#include "cli/spec.h"
 
 // The program's command line: its definition and the records it is read back into.
 namespace cli {
@@ -53,7 +53,7 @@ struct Commands : std::variant<Login, Status, Chats, Read, Media, Tui, Mcp> {
   using variant::variant;
 
   // Adds the seven subcommands with their arguments and texts to `root`.
-  static void augment_subcommands(CommandSpec& root);
+  static void augment_subcommands(CommandDefinition& root);
 };
 
 struct Cli {
@@ -62,7 +62,7 @@ struct Cli {
   Commands subcommand;
 
   // The complete definition of the command line.
-  static CommandSpec command();
+  static CommandDefinition command();
 
   // Parses the process arguments; `args` begins with the program's own name.
   static std::variant<Cli, ParseError> try_parse(const std::vector<std::string>& args);

@@ -8,8 +8,8 @@ namespace cli {
 
 namespace {
 
-ArgSpec builtin_flag(const char* name, char short_name, const char* help) {
-  ArgSpec flag;
+ArgDefinition builtin_flag(const char* name, char short_name, const char* help) {
+  ArgDefinition flag;
   flag.id = name;
   flag.long_name = name;
   flag.short_name = short_name;
@@ -18,13 +18,13 @@ ArgSpec builtin_flag(const char* name, char short_name, const char* help) {
 }
 
 // `help [COMMAND]`: prints the long help of the root or of the named subcommand.
-CommandSpec make_help_command() {
-  ArgSpec target;
+CommandDefinition make_help_command() {
+  ArgDefinition target;
   target.id = "command";
   target.value_name = "COMMAND";
   target.help = "The subcommand whose help to print";
   target.type = ValueType::Text;
-  CommandSpec command;
+  CommandDefinition command;
   command.name = "help";
   command.about = "Print this message or the help of the given subcommand";
   command.args.push_back(std::move(target));
@@ -33,25 +33,25 @@ CommandSpec make_help_command() {
 
 }  // namespace
 
-const ArgSpec& help_flag() {
+const ArgDefinition& help_flag() {
   // Its help line depends on the help's length; see help_text.
-  static const ArgSpec flag = builtin_flag("help", 'h', "");
+  static const ArgDefinition flag = builtin_flag("help", 'h', "");
   return flag;
 }
 
-const ArgSpec& version_flag() {
-  static const ArgSpec flag = builtin_flag("version", 'V', "Print version");
+const ArgDefinition& version_flag() {
+  static const ArgDefinition flag = builtin_flag("version", 'V', "Print version");
   return flag;
 }
 
-const CommandSpec& help_command() {
-  static const CommandSpec command = make_help_command();
+const CommandDefinition& help_command() {
+  static const CommandDefinition command = make_help_command();
   return command;
 }
 
 namespace {
 
-std::string help_text(const ArgSpec& arg, HelpLength length) {
+std::string help_text(const ArgDefinition& arg, HelpLength length) {
   if (&arg == &help_flag()) {
     return length == HelpLength::Short ? "Print help (see more with '--help')"
                                        : "Print help (see a summary with '-h')";
@@ -73,7 +73,7 @@ std::string bracketed(const std::string& name, bool required) {
 }
 
 // The left column of an argument's help line.
-std::string left_column(const ArgSpec& arg) {
+std::string left_column(const ArgDefinition& arg) {
   if (arg.positional()) return bracketed(arg.value_name, arg.required);
   std::string left = "    ";
   if (arg.short_name != '\0') {
@@ -91,11 +91,12 @@ std::string left_column(const ArgSpec& arg) {
 }
 
 void render_entries(std::string& out, const std::string& title,
-                    const std::vector<const ArgSpec*>& args, std::size_t width, HelpLength length) {
+                    const std::vector<const ArgDefinition*>& args, std::size_t width,
+                    HelpLength length) {
   if (args.empty()) return;
   out += fmt::format("\n{}:\n", title);
   bool first = true;
-  for (const ArgSpec* arg : args) {
+  for (const ArgDefinition* arg : args) {
     const std::string left = left_column(*arg);
     const std::string help = help_text(*arg, length);
     if (length == HelpLength::Short) {
@@ -113,88 +114,91 @@ void render_entries(std::string& out, const std::string& title,
 
 }  // namespace
 
-CommandView root_view(const CommandSpec& root) {
+CommandView root_view(const CommandDefinition& root) {
   CommandView view;
   view.path = root.name;
-  view.spec = &root;
-  for (const ArgSpec& arg : root.args) view.args.push_back(&arg);
+  view.definition = &root;
+  for (const ArgDefinition& arg : root.args) view.args.push_back(&arg);
   view.args.push_back(&help_flag());
   if (!root.version.empty()) view.args.push_back(&version_flag());
-  for (const CommandSpec& subcommand : root.subcommands) view.subcommands.push_back(&subcommand);
+  for (const CommandDefinition& subcommand : root.subcommands)
+    view.subcommands.push_back(&subcommand);
   if (!root.subcommands.empty()) view.subcommands.push_back(&help_command());
   return view;
 }
 
-CommandView subcommand_view(const CommandSpec& root, const CommandSpec& subcommand) {
+CommandView subcommand_view(const CommandDefinition& root, const CommandDefinition& subcommand) {
   CommandView view;
   view.path = root.name;
   view.path += ' ';
   view.path += subcommand.name;
-  view.spec = &subcommand;
-  for (const ArgSpec& arg : subcommand.args) view.args.push_back(&arg);
-  for (const ArgSpec& arg : root.args) {
+  view.definition = &subcommand;
+  for (const ArgDefinition& arg : subcommand.args) view.args.push_back(&arg);
+  for (const ArgDefinition& arg : root.args) {
     if (arg.global) view.args.push_back(&arg);
   }
   view.args.push_back(&help_flag());
-  for (const CommandSpec& nested : subcommand.subcommands) view.subcommands.push_back(&nested);
+  for (const CommandDefinition& nested : subcommand.subcommands)
+    view.subcommands.push_back(&nested);
   return view;
 }
 
 std::string render_usage(const CommandView& view) {
   std::string usage = view.path;
   const bool has_options = std::any_of(view.args.begin(), view.args.end(),
-                                       [](const ArgSpec* arg) { return !arg->positional(); });
+                                       [](const ArgDefinition* arg) { return !arg->positional(); });
   if (has_options) usage += " [OPTIONS]";
-  for (const ArgSpec* arg : view.args) {
+  for (const ArgDefinition* arg : view.args) {
     if (arg->positional()) {
       usage += ' ';
       usage += left_column(*arg);
     }
   }
   if (!view.subcommands.empty()) {
-    usage += view.spec->subcommand_required ? " <COMMAND>" : " [COMMAND]";
+    usage += view.definition->subcommand_required ? " <COMMAND>" : " [COMMAND]";
   }
   return usage;
 }
 
 std::string render_help(const CommandView& view, HelpLength length) {
-  const CommandSpec& spec = *view.spec;
+  const CommandDefinition& definition = *view.definition;
   std::string out;
-  const std::string& about =
-      length == HelpLength::Long && !spec.long_about.empty() ? spec.long_about : spec.about;
+  const std::string& about = length == HelpLength::Long && !definition.long_about.empty()
+                                 ? definition.long_about
+                                 : definition.about;
   if (!about.empty()) out += fmt::format("{}\n\n", about);
   out += fmt::format("Usage: {}\n", render_usage(view));
 
   if (!view.subcommands.empty()) {
     std::size_t width = 0;
-    for (const CommandSpec* subcommand : view.subcommands) {
+    for (const CommandDefinition* subcommand : view.subcommands) {
       width = std::max(width, subcommand->name.size());
     }
     out += "\nCommands:\n";
-    for (const CommandSpec* subcommand : view.subcommands) {
+    for (const CommandDefinition* subcommand : view.subcommands) {
       out += fmt::format("  {:<{}}{}\n", subcommand->name, width + 2, subcommand->about);
     }
   }
 
-  std::vector<const ArgSpec*> positionals;
-  std::vector<const ArgSpec*> options;
+  std::vector<const ArgDefinition*> positionals;
+  std::vector<const ArgDefinition*> options;
   std::size_t width = 0;
-  for (const ArgSpec* arg : view.args) {
+  for (const ArgDefinition* arg : view.args) {
     (arg->positional() ? positionals : options).push_back(arg);
     width = std::max(width, left_column(*arg).size());
   }
   render_entries(out, "Arguments", positionals, width, length);
   render_entries(out, "Options", options, width, length);
 
-  if (!spec.after_help.empty()) out += fmt::format("\n{}\n", spec.after_help);
+  if (!definition.after_help.empty()) out += fmt::format("\n{}\n", definition.after_help);
   return out;
 }
 
-std::string render_version(const CommandSpec& root) {
+std::string render_version(const CommandDefinition& root) {
   return fmt::format("{} {}\n", root.name, root.version);
 }
 
-std::string display_name(const ArgSpec& arg) {
+std::string display_name(const ArgDefinition& arg) {
   if (arg.positional()) return bracketed(arg.value_name, true);
   std::string name = "--";
   name += arg.long_name;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/spec.h"
+#include "cli/definition.h"
 
 namespace cli {
 
@@ -12,26 +12,26 @@ namespace cli {
 // built-in `help`.
 struct CommandView {
   std::string path;  // "vintorak read"
-  const CommandSpec* spec = nullptr;
-  std::vector<const ArgSpec*> args;
-  std::vector<const CommandSpec*> subcommands;
+  const CommandDefinition* definition = nullptr;
+  std::vector<const ArgDefinition*> args;
+  std::vector<const CommandDefinition*> subcommands;
 };
 
 enum class HelpLength { Short, Long };
 
 // The built-in arguments and subcommand; the parser recognises them by address.
-const ArgSpec& help_flag();
-const ArgSpec& version_flag();
-const CommandSpec& help_command();
+const ArgDefinition& help_flag();
+const ArgDefinition& version_flag();
+const CommandDefinition& help_command();
 
-CommandView root_view(const CommandSpec& root);
-CommandView subcommand_view(const CommandSpec& root, const CommandSpec& subcommand);
+CommandView root_view(const CommandDefinition& root);
+CommandView subcommand_view(const CommandDefinition& root, const CommandDefinition& subcommand);
 
 std::string render_help(const CommandView& view, HelpLength length);
 std::string render_usage(const CommandView& view);
-std::string render_version(const CommandSpec& root);
+std::string render_version(const CommandDefinition& root);
 
-// "--limit <LIMIT>", "-q" style name of an argument as error messages show it.
-std::string display_name(const ArgSpec& arg);
+// An argument as help lines and error messages name it: "--limit <LIMIT>", "<CHAT>".
+std::string display_name(const ArgDefinition& arg);
 
 }  // namespace cli

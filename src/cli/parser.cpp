@@ -74,7 +74,7 @@ std::string quoted(std::string_view bytes) {
 
 class Parser {
  public:
-  Parser(const CommandSpec& root, const std::vector<std::string>& args)
+  Parser(const CommandDefinition& root, const std::vector<std::string>& args)
       : root_(root), args_(args), view_(root_view(root)) {}
 
   Matches run() {
@@ -113,9 +113,9 @@ class Parser {
     const std::string_view body = std::string_view(token).substr(2);
     const std::size_t equals = body.find('=');
     const std::string_view name = body.substr(0, equals);
-    const auto found = std::find_if(view_.args.begin(), view_.args.end(), [&](const ArgSpec* arg) {
-      return !arg->positional() && arg->long_name == name;
-    });
+    const auto found = std::find_if(
+        view_.args.begin(), view_.args.end(),
+        [&](const ArgDefinition* arg) { return !arg->positional() && arg->long_name == name; });
     if (found == view_.args.end()) {
       fail(ErrorKind::UnknownArgument, fmt::format("unexpected argument {} found", quoted(token)));
     }
@@ -129,12 +129,12 @@ class Parser {
       const char letter = token[i];
       const auto found =
           std::find_if(view_.args.begin(), view_.args.end(),
-                       [&](const ArgSpec* arg) { return arg->short_name == letter; });
+                       [&](const ArgDefinition* arg) { return arg->short_name == letter; });
       if (found == view_.args.end()) {
         fail(ErrorKind::UnknownArgument,
              fmt::format("unexpected argument '-{}' found", mtproto::utf8::repair({&letter, 1})));
       }
-      const ArgSpec& arg = **found;
+      const ArgDefinition& arg = **found;
       if (arg.type == ValueType::Flag) {
         option(arg, std::nullopt, HelpLength::Short);
         continue;
@@ -148,7 +148,7 @@ class Parser {
   }
 
   // `inline_value` is the text after "=" (or after a short option's letter).
-  void option(const ArgSpec& arg, std::optional<std::string> inline_value, HelpLength asked) {
+  void option(const ArgDefinition& arg, std::optional<std::string> inline_value, HelpLength asked) {
     if (&arg == &help_flag()) stop(ErrorKind::DisplayHelp, render_help(view_, asked));
     if (&arg == &version_flag()) stop(ErrorKind::DisplayVersion, render_version(root_));
     if (arg.type == ValueType::Flag) {
@@ -171,7 +171,7 @@ class Parser {
     record(arg, read_value(arg, *inline_value));
   }
 
-  MatchedValue read_value(const ArgSpec& arg, const std::string& raw) {
+  MatchedValue read_value(const ArgDefinition& arg, const std::string& raw) {
     if (arg.type == ValueType::Path) return raw;
     if (!mtproto::utf8::is_valid(raw)) {
       fail(ErrorKind::InvalidUtf8,
@@ -186,7 +186,7 @@ class Parser {
     }
   }
 
-  void record(const ArgSpec& arg, MatchedValue value) {
+  void record(const ArgDefinition& arg, MatchedValue value) {
     if (!matches_.values.emplace(arg.id, std::move(value)).second) {
       fail(ErrorKind::ArgumentRepeated,
            fmt::format("the argument {} cannot be used multiple times", quoted(display_name(arg))));
@@ -195,9 +195,9 @@ class Parser {
 
   void positional(const std::string& token) {
     if (!view_.subcommands.empty() && matches_.subcommand.empty()) {
-      const auto found =
-          std::find_if(view_.subcommands.begin(), view_.subcommands.end(),
-                       [&](const CommandSpec* subcommand) { return subcommand->name == token; });
+      const auto found = std::find_if(
+          view_.subcommands.begin(), view_.subcommands.end(),
+          [&](const CommandDefinition* subcommand) { return subcommand->name == token; });
       if (found == view_.subcommands.end()) {
         fail(ErrorKind::InvalidSubcommand,
              fmt::format("unrecognized subcommand {}", quoted(token)));
@@ -208,7 +208,7 @@ class Parser {
       return;
     }
     std::size_t seen = 0;
-    for (const ArgSpec* arg : view_.args) {
+    for (const ArgDefinition* arg : view_.args) {
       if (!arg->positional()) continue;
       if (seen++ == positionals_taken_) {
         ++positionals_taken_;
@@ -220,28 +220,29 @@ class Parser {
   }
 
   void finish() {
-    if (view_.spec == &help_command()) help_subcommand();
+    if (view_.definition == &help_command()) help_subcommand();
     if (!view_.subcommands.empty() && matches_.subcommand.empty() &&
-        view_.spec->subcommand_required) {
+        view_.definition->subcommand_required) {
       std::vector<std::string_view> names;
-      for (const CommandSpec* subcommand : view_.subcommands) names.push_back(subcommand->name);
+      for (const CommandDefinition* subcommand : view_.subcommands)
+        names.push_back(subcommand->name);
       fail(ErrorKind::MissingSubcommand,
            fmt::format("{} requires a subcommand but one was not provided\n  [subcommands: {}]",
                        quoted(view_.path), fmt::join(names, ", ")));
     }
-    for (const ArgSpec* arg : view_.args) {
+    for (const ArgDefinition* arg : view_.args) {
       if (!matches_.values.contains(arg->id)) continue;
       for (const std::string& other_id : arg->conflicts_with) {
         if (!matches_.values.contains(other_id)) continue;
         const auto other = std::find_if(view_.args.begin(), view_.args.end(),
-                                        [&](const ArgSpec* a) { return a->id == other_id; });
+                                        [&](const ArgDefinition* a) { return a->id == other_id; });
         fail(ErrorKind::ArgumentConflict,
              fmt::format("the argument {} cannot be used with {}", quoted(display_name(*arg)),
                          quoted(display_name(**other))));
       }
     }
     std::string missing;
-    for (const ArgSpec* arg : view_.args) {
+    for (const ArgDefinition* arg : view_.args) {
       if (arg->required && !matches_.values.contains(arg->id)) {
         missing += fmt::format("\n  {}", display_name(*arg));
       }
@@ -250,7 +251,7 @@ class Parser {
       fail(ErrorKind::MissingRequiredArgument,
            fmt::format("the following required arguments were not provided:{}", missing));
     }
-    for (const ArgSpec* arg : view_.args) {
+    for (const ArgDefinition* arg : view_.args) {
       if (!arg->default_value.empty() && !matches_.values.contains(arg->id)) {
         matches_.values.emplace(arg->id, read_value(*arg, arg->default_value));
       }
@@ -261,9 +262,9 @@ class Parser {
     const std::optional<std::string> name = matches_.text("command");
     CommandView target = root_view(root_);
     if (name) {
-      const auto found =
-          std::find_if(target.subcommands.begin(), target.subcommands.end(),
-                       [&](const CommandSpec* subcommand) { return subcommand->name == *name; });
+      const auto found = std::find_if(
+          target.subcommands.begin(), target.subcommands.end(),
+          [&](const CommandDefinition* subcommand) { return subcommand->name == *name; });
       if (found == target.subcommands.end()) {
         fail(ErrorKind::InvalidSubcommand,
              fmt::format("unrecognized subcommand {}", quoted(*name)));
@@ -273,7 +274,7 @@ class Parser {
     stop(ErrorKind::DisplayHelp, render_help(target, HelpLength::Long));
   }
 
-  const CommandSpec& root_;
+  const CommandDefinition& root_;
   const std::vector<std::string>& args_;
   CommandView view_;
   Matches matches_;
@@ -283,7 +284,7 @@ class Parser {
 
 }  // namespace
 
-std::variant<Matches, ParseError> parse(const CommandSpec& root,
+std::variant<Matches, ParseError> parse(const CommandDefinition& root,
                                         const std::vector<std::string>& args) {
   try {
     return Parser(root, args).run();

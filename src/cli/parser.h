@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/spec.h"
+#include "cli/definition.h"
 
 namespace cli {
 
@@ -55,7 +55,7 @@ struct Matches {
 };
 
 // Parses `args` (without the program name) against `root`.
-std::variant<Matches, ParseError> parse(const CommandSpec& root,
+std::variant<Matches, ParseError> parse(const CommandDefinition& root,
                                         const std::vector<std::string>& args);
 
 }  // namespace cli

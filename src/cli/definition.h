@@ -28,7 +28,7 @@ struct ValueRejected {
 // Reads the text of a number argument or throws ValueRejected.
 using NumberParser = std::function<std::uint64_t(std::string_view text)>;
 
-struct ArgSpec {
+struct ArgDefinition {
   std::string id;          // the field the argument fills: "max_bytes"
   std::string long_name;   // "max-bytes"; empty for a positional argument
   char short_name = '\0';  // '\0' when there is none
@@ -44,14 +44,14 @@ struct ArgSpec {
   bool positional() const { return long_name.empty() && short_name == '\0'; }
 };
 
-struct CommandSpec {
+struct CommandDefinition {
   std::string name;
   std::string version;     // non-empty only where -V/--version is offered
   std::string about;       // one line: short help and the subcommand listing
   std::string long_about;  // long help; the about text when empty
   std::string after_help;  // printed after both helps
-  std::vector<ArgSpec> args;
-  std::vector<CommandSpec> subcommands;
+  std::vector<ArgDefinition> args;
+  std::vector<CommandDefinition> subcommands;
   bool subcommand_required = false;
   bool help_when_empty = false;  // no arguments at all ask for the help instead of running
 };

@@ -1,0 +1,473 @@
+#include "mtproto/session/session.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "mtproto/crypto/random.h"
+#include "mtproto/session/envelope.h"
+#include "mtproto/tl/core.h"
+#include "mtproto/tl/mt/BadMsgNotification.h"
+#include "mtproto/tl/mt/DestroySessionRes.h"
+#include "mtproto/tl/mt/FutureSalts.h"
+#include "mtproto/tl/mt/MsgDetailedInfo.h"
+#include "mtproto/tl/mt/MsgResendReq.h"
+#include "mtproto/tl/mt/MsgsAck.h"
+#include "mtproto/tl/mt/MsgsAllInfo.h"
+#include "mtproto/tl/mt/MsgsStateInfo.h"
+#include "mtproto/tl/mt/MsgsStateReq.h"
+#include "mtproto/tl/mt/NewSession.h"
+#include "mtproto/tl/mt/Pong.h"
+#include "mtproto/tl/mt/RpcError.h"
+#include "mtproto/tl/mt/functions/ping_delay_disconnect.h"
+#include "mtproto/tl/reader.h"
+#include "mtproto/tl/writer.h"
+
+namespace mtproto::session {
+
+namespace {
+
+namespace mt = tl::mt;
+
+// A container holds at most 1020 messages; we also keep it well under a megabyte.
+constexpr std::size_t kMaxContainerMessages = 1020;
+constexpr std::size_t kMaxContainerBytes = 512 * 1024;
+// msgs_ack carries at most 8192 IDs.
+constexpr std::size_t kMaxAcksPerMessage = 8192;
+// Server messages older or newer than this against the server's clock are replays or
+// strays: dropped unread.
+constexpr std::chrono::seconds kMaxMessageAge{300};
+constexpr std::chrono::seconds kMaxMessageLead{30};
+// Sent messages are remembered this long for bad_msg_notification and bad_server_salt.
+constexpr std::int64_t kSentMemory = std::int64_t{600} << 32;
+// Server msg_ids remembered for dropping repeats.
+constexpr std::size_t kReceivedMemory = 4096;
+
+std::uint32_t constructor_of(ByteView body) {
+  if (body.size() < 4) throw Error("Telegram sent a message too short to hold an object");
+  return tl::Reader(body).peek_u32();
+}
+
+// The object itself, inflated when it came as gzip_packed.
+Bytes unpacked(ByteView boxed) {
+  if (constructor_of(boxed) == tl::kGzipPackedId) return mt::gzip_packed::unpack(boxed);
+  return Bytes(boxed.begin(), boxed.end());
+}
+
+std::int64_t random_session_id() {
+  std::int64_t id = 0;
+  while (id == 0) {
+    const Bytes bytes = crypto::random_bytes(8);
+    id = crypto::load_int64_le(bytes.data());
+  }
+  return id;
+}
+
+Error rpc_failure(const mt::rpc_error& error) {
+  return Error(error.error_message + " (code " + std::to_string(error.error_code) + ")",
+               RpcFailure{error.error_code, error.error_message});
+}
+
+}  // namespace
+
+Session::Session(crypto::AuthKey auth_key, std::int64_t server_salt,
+                 std::optional<std::chrono::nanoseconds> clock_offset)
+    : auth_key_(std::move(auth_key)), session_id_(random_session_id()), server_salt_(server_salt) {
+  if (clock_offset) {
+    clock_.set_offset(*clock_offset);
+    clock_synced_ = true;
+  }
+}
+
+RequestId Session::send(Bytes request) {
+  const RequestId id = next_request_++;
+  requests_.emplace(id, Request{std::move(request), std::nullopt, true, {}});
+  send_queue_.push_back(id);
+  return id;
+}
+
+void Session::cancel(RequestId request) { forget_request(request); }
+
+void Session::set_first_request_wrapper(std::function<Bytes(ByteView)> wrapper) {
+  first_request_wrapper_ = std::move(wrapper);
+}
+
+void Session::ping(std::int64_t ping_id, std::int32_t disconnect_delay) {
+  mt::ping_delay_disconnect request;
+  request.ping_id = ping_id;
+  request.disconnect_delay = disconnect_delay;
+  service_queue_.push_back(tl::serialize(request));
+}
+
+Session::Outgoing Session::make_outgoing(Bytes body, bool content_related, Clock::time_point now) {
+  Outgoing out;
+  out.msg_id = clock_.next(now);
+  out.seqno = seqno_.next(content_related ? SequenceCounter::Content::Related
+                                          : SequenceCounter::Content::Service);
+  out.body = std::move(body);
+  return out;
+}
+
+std::optional<Bytes> Session::next_packet(Clock::time_point now) {
+  std::vector<Outgoing> messages;
+  std::size_t total_bytes = 0;
+
+  for (Bytes& body : service_queue_) {
+    messages.push_back(make_outgoing(std::move(body), true, now));
+    total_bytes += messages.back().body.size();
+    sent_.emplace(messages.back().msg_id, SentService{messages.back().body});
+  }
+  service_queue_.clear();
+
+  // One place is kept for the acknowledgements.
+  while (!send_queue_.empty() && messages.size() + 1 < kMaxContainerMessages) {
+    const RequestId id = send_queue_.front();
+    const auto it = requests_.find(id);
+    if (it == requests_.end() || !it->second.queued) {
+      send_queue_.pop_front();
+      continue;
+    }
+    Request& request = it->second;
+    if (connection_fresh_) {
+      if (first_request_wrapper_ && !request.wrapped_body) {
+        request.wrapped_body = first_request_wrapper_(request.body);
+      }
+      connection_fresh_ = false;
+    }
+    const Bytes& body = request.wrapped_body ? *request.wrapped_body : request.body;
+    if (!messages.empty() && total_bytes + body.size() > kMaxContainerBytes) break;
+    send_queue_.pop_front();
+    request.queued = false;
+    messages.push_back(make_outgoing(body, true, now));
+    total_bytes += body.size();
+    request.msg_ids.push_back(messages.back().msg_id);
+    request_by_msg_id_[messages.back().msg_id] = id;
+    sent_.emplace(messages.back().msg_id, SentRequest{id});
+  }
+
+  const bool acks_due =
+      !pending_acks_.empty() && (!messages.empty() || pending_acks_.size() >= kMaxPendingAcks ||
+                                 (oldest_pending_ack_ && now >= *oldest_pending_ack_ + kAckDelay));
+  if (acks_due) {
+    const std::size_t count = std::min(pending_acks_.size(), kMaxAcksPerMessage);
+    mt::msgs_ack ack;
+    ack.msg_ids.assign(pending_acks_.begin(), pending_acks_.begin() + static_cast<long>(count));
+    pending_acks_.erase(pending_acks_.begin(), pending_acks_.begin() + static_cast<long>(count));
+    if (pending_acks_.empty()) oldest_pending_ack_.reset();
+    messages.push_back(make_outgoing(tl::serialize(ack), false, now));
+    sent_.emplace(messages.back().msg_id, SentAcks{std::move(ack.msg_ids)});
+  }
+  if (messages.empty()) return std::nullopt;
+
+  Outgoing packet;
+  if (messages.size() == 1) {
+    packet = std::move(messages.front());
+  } else {
+    mt::msg_container container;
+    SentContainer inner;
+    for (Outgoing& message : messages) {
+      inner.msg_ids.push_back(message.msg_id);
+      container.messages.push_back(
+          mt::message{message.msg_id, message.seqno, std::move(message.body)});
+    }
+    tl::Writer writer;
+    container.tl_write(writer);
+    // The container's msg_id comes after those of its messages, as it must.
+    packet = make_outgoing(writer.take(), false, now);
+    sent_.emplace(packet.msg_id, std::move(inner));
+  }
+  prune_sent(packet.msg_id);
+  return encrypt_message(auth_key_, {server_salt_, session_id_, packet.msg_id, packet.seqno},
+                         packet.body, crypto::Direction::client_to_server);
+}
+
+std::optional<Session::Clock::time_point> Session::wakeup_time() const {
+  if (!oldest_pending_ack_) return std::nullopt;
+  return *oldest_pending_ack_ + kAckDelay;
+}
+
+void Session::prune_sent(std::int64_t newest_msg_id) {
+  while (!sent_.empty() && sent_.begin()->first < newest_msg_id - kSentMemory) {
+    sent_.erase(sent_.begin());
+  }
+}
+
+std::vector<Event> Session::on_packet(ByteView packet, Clock::time_point now) {
+  std::vector<Event> events;
+  try {
+    const DecryptedMessage message =
+        decrypt_message(auth_key_, packet, crypto::Direction::server_to_client);
+    if (message.header.session_id != session_id_) {
+      throw Error("Encrypted message belongs to another session");
+    }
+    if (message.header.msg_id % 2 == 0) throw Error("Server message has an even msg_id");
+    if (!clock_synced_) {
+      // The message is authentic (its key and our random session ID): its time is the
+      // server's.
+      clock_.sync_to_server(message.header.msg_id, now);
+      clock_synced_ = true;
+    }
+    // A notice that our clock is wrong is the one message read whatever its time says.
+    const bool clock_notice =
+        message.body.size() >= 4 && constructor_of(message.body) == mt::bad_msg_notification::kId;
+    if (!clock_notice && !in_time_window(message.header.msg_id, now)) return events;
+    handle_message(message.header.msg_id, message.header.seqno, message.body, now, events);
+  } catch (...) {
+    rethrow_with_context("Cannot read a packet from Telegram");
+  }
+  return events;
+}
+
+bool Session::in_time_window(std::int64_t msg_id, Clock::time_point now) const {
+  const auto server_now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()) +
+      clock_.offset();
+  // msg_id / 2^32 is the message's Unix time in seconds.
+  const auto message_time = std::chrono::nanoseconds(
+      static_cast<std::int64_t>(static_cast<double>(msg_id) / 4294967296.0 * 1e9));
+  return message_time >= server_now - kMaxMessageAge &&
+         message_time <= server_now + kMaxMessageLead;
+}
+
+bool Session::first_sighting(std::int64_t msg_id) {
+  if (!received_.insert(msg_id).second) return false;
+  if (received_.size() > kReceivedMemory) received_.erase(received_.begin());
+  return true;
+}
+
+void Session::handle_message(std::int64_t msg_id, std::int32_t seqno, ByteView body,
+                             Clock::time_point now, std::vector<Event>& events) {
+  const std::uint32_t id = constructor_of(body);
+  if (id == mt::msg_container::kId) {
+    mt::msg_container container;
+    tl::Reader reader(body);
+    reader.read_u32();
+    container.tl_read_fields(reader);
+    reader.expect_end();
+    if (!first_sighting(msg_id)) return;
+    for (const mt::message& inner : container.messages) {
+      if (inner.body.size() >= 4 && constructor_of(inner.body) == mt::msg_container::kId) {
+        throw Error("Telegram sent a container inside a container");
+      }
+      handle_message(inner.msg_id, inner.seqno, inner.body, now, events);
+    }
+    return;
+  }
+  // Content-related messages (odd seqno) are acknowledged, repeats too: a repeat means
+  // our acknowledgement was lost.
+  if (seqno % 2 != 0) {
+    if (pending_acks_.empty()) oldest_pending_ack_ = now;
+    pending_acks_.push_back(msg_id);
+  }
+  if (!first_sighting(msg_id)) return;
+  handle_object(msg_id, body, now, events);
+}
+
+void Session::handle_object(std::int64_t msg_id, ByteView body, Clock::time_point now,
+                            std::vector<Event>& events) {
+  switch (constructor_of(body)) {
+    case mt::rpc_result::kId:
+      handle_rpc_result(body, events);
+      return;
+    case mt::bad_server_salt::kId:
+    case mt::bad_msg_notification::kId:
+      handle_bad_msg(msg_id, body, now, events);
+      return;
+    case mt::new_session_created::kId: {
+      const auto notice = tl::decode<mt::NewSession>(body);
+      const auto* created = tl::as<mt::new_session_created>(notice);
+      server_salt_ = created->server_salt;
+      // The server's new session never saw what we sent before first_msg_id: send the
+      // unanswered requests among them again.
+      for (auto& [id, request] : requests_) {
+        if (!request.queued && !request.msg_ids.empty() &&
+            request.msg_ids.back() < created->first_msg_id) {
+          queue_request(id);
+        }
+      }
+      return;
+    }
+    case mt::pong::kId: {
+      // The answer to a ping sent as a request names it by msg_id.
+      const auto pong = tl::decode<mt::Pong>(body);
+      answer(tl::as<mt::pong>(pong)->msg_id, Bytes(body.begin(), body.end()), events);
+      return;
+    }
+    case mt::future_salts::kId: {
+      const auto salts = tl::decode<mt::FutureSalts>(body);
+      answer(tl::as<mt::future_salts>(salts)->req_msg_id, Bytes(body.begin(), body.end()), events);
+      return;
+    }
+    case mt::msg_detailed_info::kId:
+    case mt::msg_new_detailed_info::kId: {
+      // The server holds an answer we may not have acknowledged; acknowledge it so it is
+      // not sent again.
+      const auto info = tl::decode<mt::MsgDetailedInfo>(body);
+      std::int64_t answer_msg_id = 0;
+      if (const auto* detailed = tl::as<mt::msg_detailed_info>(info)) {
+        answer_msg_id = detailed->answer_msg_id;
+      } else {
+        answer_msg_id = tl::as<mt::msg_new_detailed_info>(info)->answer_msg_id;
+      }
+      if (pending_acks_.empty()) oldest_pending_ack_ = now;
+      pending_acks_.push_back(answer_msg_id);
+      return;
+    }
+    case mt::msgs_ack::kId:
+    case mt::msgs_state_req::kId:
+    case mt::msgs_state_info::kId:
+    case mt::msgs_all_info::kId:
+    case mt::msg_resend_req::kId:
+    case mt::destroy_session_ok::kId:
+    case mt::destroy_session_none::kId:
+      return;
+    case tl::kGzipPackedId: {
+      const Bytes inflated = mt::gzip_packed::unpack(body);
+      handle_object(msg_id, inflated, now, events);
+      return;
+    }
+    default:
+      events.push_back(Update{Bytes(body.begin(), body.end())});
+  }
+}
+
+void Session::handle_rpc_result(ByteView body, std::vector<Event>& events) {
+  mt::rpc_result result;
+  tl::Reader reader(body);
+  reader.read_u32();
+  result.tl_read_fields(reader);
+  const auto it = request_by_msg_id_.find(result.req_msg_id);
+  if (it == request_by_msg_id_.end()) return;  // cancelled, or answered already
+  const RequestId request = it->second;
+  try {
+    Bytes answer_body = unpacked(result.result);
+    if (constructor_of(answer_body) == mt::rpc_error::kId) {
+      const auto error = tl::decode<mt::RpcError>(answer_body);
+      events.push_back(Failed{request, rpc_failure(*tl::as<mt::rpc_error>(error))});
+    } else {
+      events.push_back(Answered{request, std::move(answer_body)});
+    }
+  } catch (const Error& error) {
+    events.push_back(Failed{request, error.with_context("Cannot read Telegram's answer")});
+  }
+  forget_request(request);
+}
+
+void Session::answer(std::int64_t msg_id, Bytes result, std::vector<Event>& events) {
+  const auto it = request_by_msg_id_.find(msg_id);
+  if (it == request_by_msg_id_.end()) return;
+  const RequestId request = it->second;
+  events.push_back(Answered{request, std::move(result)});
+  forget_request(request);
+}
+
+void Session::handle_bad_msg(std::int64_t msg_id, ByteView body, Clock::time_point now,
+                             std::vector<Event>& events) {
+  const auto notice = tl::decode<mt::BadMsgNotification>(body);
+  if (const auto* salt = tl::as<mt::bad_server_salt>(notice)) {
+    server_salt_ = salt->new_server_salt;
+    resend(salt->bad_msg_id);
+    return;
+  }
+  const auto* bad = tl::as<mt::bad_msg_notification>(notice);
+  switch (bad->error_code) {
+    case 16:  // msg_id too low: our clock is behind the server's
+      clock_.sync_to_server(msg_id, now);
+      clock_synced_ = true;
+      resend(bad->bad_msg_id);
+      return;
+    case 17:  // msg_id too high: going back in time takes a new session
+      clock_.sync_to_server(msg_id, now);
+      clock_synced_ = true;
+      start_new_session();
+      return;
+    case 32:  // seqno too low or too high: a new session starts the count afresh
+    case 33:
+      start_new_session();
+      return;
+    default:
+      fail_sent(bad->bad_msg_id,
+                Error("Telegram refused the message (bad_msg_notification code " +
+                      std::to_string(bad->error_code) + ")"),
+                events);
+  }
+}
+
+void Session::resend(std::int64_t msg_id) {
+  const auto it = sent_.find(msg_id);
+  if (it == sent_.end()) return;
+  Sent sent = std::move(it->second);
+  sent_.erase(it);
+  if (auto* request = std::get_if<SentRequest>(&sent)) {
+    request_by_msg_id_.erase(msg_id);
+    if (requests_.contains(request->request)) queue_request(request->request);
+  } else if (auto* acks = std::get_if<SentAcks>(&sent)) {
+    if (pending_acks_.empty()) oldest_pending_ack_ = Clock::time_point::min();
+    pending_acks_.insert(pending_acks_.end(), acks->msg_ids.begin(), acks->msg_ids.end());
+  } else if (auto* service = std::get_if<SentService>(&sent)) {
+    service_queue_.push_back(std::move(service->body));
+  } else {
+    for (const std::int64_t inner : std::get<SentContainer>(sent).msg_ids) resend(inner);
+  }
+}
+
+void Session::fail_sent(std::int64_t msg_id, const Error& error, std::vector<Event>& events) {
+  const auto it = sent_.find(msg_id);
+  if (it == sent_.end()) return;
+  Sent sent = std::move(it->second);
+  sent_.erase(it);
+  if (auto* request = std::get_if<SentRequest>(&sent)) {
+    if (requests_.contains(request->request)) {
+      events.push_back(Failed{request->request, error});
+      forget_request(request->request);
+    }
+  } else if (auto* container = std::get_if<SentContainer>(&sent)) {
+    for (const std::int64_t inner : container->msg_ids) fail_sent(inner, error, events);
+  }
+}
+
+void Session::queue_request(RequestId request) {
+  Request& entry = requests_.at(request);
+  if (entry.queued) return;
+  entry.queued = true;
+  send_queue_.push_back(request);
+}
+
+void Session::forget_request(RequestId request) {
+  const auto it = requests_.find(request);
+  if (it == requests_.end()) return;
+  for (const std::int64_t msg_id : it->second.msg_ids) {
+    request_by_msg_id_.erase(msg_id);
+    sent_.erase(msg_id);
+  }
+  requests_.erase(it);
+}
+
+void Session::start_new_session() {
+  session_id_ = random_session_id();
+  seqno_.reset();
+  const auto offset = clock_.offset();
+  clock_ = MessageIdClock();
+  clock_.set_offset(offset);
+  // Nothing of the old session can be refused or acknowledged any more.
+  sent_.clear();
+  request_by_msg_id_.clear();
+  pending_acks_.clear();
+  oldest_pending_ack_.reset();
+  service_queue_.clear();
+  received_.clear();
+  reset_for_new_connection();
+}
+
+void Session::reset_for_new_connection() {
+  send_queue_.clear();
+  for (auto& [id, request] : requests_) {
+    request.queued = true;
+    request.wrapped_body.reset();
+    send_queue_.push_back(id);
+  }
+  service_queue_.clear();
+  connection_fresh_ = true;
+}
+
+}  // namespace mtproto::session

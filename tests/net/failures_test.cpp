@@ -1,0 +1,78 @@
+// Failures the pool turns into clean errors instead of retrying forever.
+#include <gtest/gtest.h>
+
+#include "accounts.h"
+#include "fake_dc.h"
+#include "mtproto/tl/api/Config.h"
+#include "mtproto/tl/api/InputFileLocation.h"
+#include "mtproto/tl/api/functions/help_getConfig.h"
+#include "pool_fixture.h"
+
+namespace net_test {
+namespace {
+
+using mtproto::net::Client;
+
+asio::awaitable<std::int32_t> config_dc(Client client) {
+  auto config = co_await client.invoke(mtproto::tl::help_getConfig{});
+  co_return mtproto::tl::as<mtproto::tl::config>(config)->this_dc;
+}
+
+asio::awaitable<mtproto::Bytes> first_chunk(Client client) {
+  auto location = mtproto::tl::make<mtproto::tl::inputDocumentFileLocation>();
+  location->id = 6000;
+  location->access_hash = 61;
+  location->file_reference = {1, 2};
+  co_return co_await client.download_chunk(4, location, 0, 512 * 1024);
+}
+
+TEST(NetFailures, UnreachableDataCenterFailsAfterTheConnectAttempts) {
+  FakeDc dc(basic_account());
+  auto store = dc.seed_store(FakeDc::Keys::Home);
+  // Port 1 on loopback: nothing listens, every connect is refused.
+  store->set_dc_addresses(2, "127.0.0.1:1", "[::1]:1");
+  mtproto::net::PoolOptions options;
+  options.max_connect_attempts = 3;
+  options.reconnect_delay_first = std::chrono::milliseconds(10);
+  PoolUnderTest pool(dc, store, options);
+  try {
+    pool.run(config_dc(pool.client()));
+    ADD_FAILURE() << "no error";
+  } catch (const mtproto::Error& error) {
+    EXPECT_NE(error.joined().find("127.0.0.1:1"), std::string::npos) << error.joined();
+    EXPECT_FALSE(error.rpc());
+  }
+}
+
+TEST(NetFailures, CdnRedirectIsAnError) {
+  FakeDc dc(basic_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  dc.command(nlohmann::json::parse(R"({"inject": {"method": "upload.getFile", "dc": 4,
+      "result": {"_": "upload.fileCdnRedirect", "dcId": 203, "fileToken": {"hex": "01"},
+                 "encryptionKey": {"hex": "00"}, "encryptionIv": {"hex": "00"}, "fileHashes": []}}})"));
+  try {
+    pool.run(first_chunk(pool.client()));
+    ADD_FAILURE() << "no error";
+  } catch (const mtproto::Error& error) {
+    EXPECT_NE(error.joined().find("CDN"), std::string::npos) << error.joined();
+  }
+}
+
+TEST(NetFailures, OtherRpcErrorsKeepTheirCodeAndName) {
+  FakeDc dc(basic_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  dc.command({{"inject", {{"method", "help.getConfig"}, {"error", "CONNECTION_NOT_INITED"}}}});
+  try {
+    pool.run(config_dc(pool.client()));
+    ADD_FAILURE() << "no error";
+  } catch (const mtproto::Error& error) {
+    ASSERT_TRUE(error.rpc());
+    EXPECT_EQ(error.rpc()->code, 400);
+    EXPECT_EQ(error.rpc()->name, "CONNECTION_NOT_INITED");
+  }
+  // Tried once: no retry for an error the pool has no reaction to.
+  EXPECT_EQ(dc.calls("help.getConfig").size(), 1u);
+}
+
+}  // namespace
+}  // namespace net_test

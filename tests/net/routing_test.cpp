@@ -1,0 +1,110 @@
+// A pool across data centers: migrations, downloads on the file's data center with
+// the authorization copied there, and flood waits.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "accounts.h"
+#include "fake_dc.h"
+#include "mtproto/crypto/sha.h"
+#include "mtproto/tl/api/Config.h"
+#include "mtproto/tl/api/InputFileLocation.h"
+#include "mtproto/tl/api/functions/help_getConfig.h"
+#include "pool_fixture.h"
+
+namespace net_test {
+namespace {
+
+using mtproto::net::Client;
+
+asio::awaitable<std::int32_t> config_dc(Client client) {
+  auto config = co_await client.invoke(mtproto::tl::help_getConfig{});
+  co_return mtproto::tl::as<mtproto::tl::config>(config)->this_dc;
+}
+
+TEST(NetRouting, UserMigrationMovesTheHomeDataCenter) {
+  FakeDc dc(basic_account());
+  auto store = dc.seed_store(FakeDc::Keys::All);
+  PoolUnderTest pool(dc, store);
+  dc.command(
+      {{"inject",
+        {{"method", "help.getConfig"}, {"dc", 2}, {"error", "USER_MIGRATE_4"}, {"times", 1}}}});
+  EXPECT_EQ(pool.run(config_dc(pool.client())), 4);
+  EXPECT_EQ(store->home_dc(), 4);
+  // Later requests go to the new home directly.
+  EXPECT_EQ(pool.run(config_dc(pool.client())), 4);
+  EXPECT_EQ(dc.calls("help.getConfig").size(), 3u);
+}
+
+std::string to_hex(const mtproto::crypto::Sha256Digest& digest) {
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (auto byte : digest) {
+    hex += digits[byte >> 4];
+    hex += digits[byte & 15];
+  }
+  return hex;
+}
+
+asio::awaitable<mtproto::Bytes> download(Client client, std::int32_t dc) {
+  auto location = mtproto::tl::make<mtproto::tl::inputDocumentFileLocation>();
+  location->id = 6000;
+  location->access_hash = 61;
+  location->file_reference = {1, 2};
+  mtproto::tl::Ptr<mtproto::tl::InputFileLocation> input = location;
+  constexpr std::int32_t kChunk = 512 * 1024;
+  mtproto::Bytes file;
+  for (std::int64_t offset = 0;; offset += kChunk) {
+    auto chunk = co_await client.download_chunk(dc, input, offset, kChunk);
+    file.insert(file.end(), chunk.begin(), chunk.end());
+    if (chunk.size() < static_cast<std::size_t>(kChunk)) break;
+  }
+  co_return file;
+}
+
+TEST(NetRouting, DownloadFollowsTheFileToItsDataCenterWithTheAuthorizationCopied) {
+  FakeDc dc(basic_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  // Asked on the home DC: FILE_MIGRATE_4 sends each chunk to DC 4, whose new key
+  // gets the home authorization first.
+  const auto file = pool.run(download(pool.client(), 2));
+  ASSERT_EQ(file.size(), 1300000u);
+  EXPECT_EQ(to_hex(mtproto::crypto::sha256(file)), dc.ready()["files"][0]["sha256"]);
+
+  const auto exports = dc.calls("auth.exportAuthorization");
+  const auto imports = dc.calls("auth.importAuthorization");
+  ASSERT_EQ(exports.size(), 1u);
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_EQ(exports[0]["dc"], 2);
+  EXPECT_EQ(exports[0]["params"]["dcId"], 4);
+  EXPECT_EQ(imports[0]["dc"], 4);
+  int chunks_on_file_dc = 0;
+  for (const auto& call : dc.calls("upload.getFile")) chunks_on_file_dc += call["dc"] == 4;
+  EXPECT_EQ(chunks_on_file_dc, 3);
+}
+
+TEST(NetRouting, ShortFloodWaitIsSleptOnceLongOneReturned) {
+  FakeDc dc(basic_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  dc.command({{"inject", {{"method", "help.getConfig"}, {"error", "FLOOD_WAIT_1"}, {"times", 1}}}});
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(pool.run(config_dc(pool.client())), 2);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+
+  dc.command(
+      {{"inject", {{"method", "help.getConfig"}, {"error", "FLOOD_WAIT_30"}, {"times", 1}}}});
+  try {
+    pool.run(config_dc(pool.client()));
+    ADD_FAILURE() << "no error";
+  } catch (const mtproto::Error& error) {
+    ASSERT_TRUE(error.rpc());
+    EXPECT_EQ(error.rpc()->code, 420);
+    EXPECT_EQ(error.rpc()->name, "FLOOD_WAIT_30");
+  }
+  // Two flood waits in a row: the second one is returned.
+  dc.command({{"inject", {{"method", "help.getConfig"}, {"error", "FLOOD_WAIT_1"}, {"times", 2}}}});
+  EXPECT_THROW(pool.run(config_dc(pool.client())), mtproto::Error);
+}
+
+}  // namespace
+}  // namespace net_test

@@ -1,0 +1,144 @@
+// A pool on one data center: keys, the first request, salts, containers, gzip,
+// dropped connections and refused keys.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "accounts.h"
+#include "fake_dc.h"
+#include "mtproto/tl/api/functions/help_getConfig.h"
+#include "mtproto/tl/api/functions/updates_getState.h"
+#include "mtproto/tl/api/updates_State.h"
+#include "pool_fixture.h"
+
+namespace net_test {
+namespace {
+
+using mtproto::net::Client;
+
+asio::awaitable<bool> probe(Client client) { co_return co_await client.is_authorized(); }
+
+asio::awaitable<std::int32_t> state_pts(Client client) {
+  auto state = co_await client.invoke(mtproto::tl::updates_getState{});
+  co_return mtproto::tl::as<mtproto::tl::updates_state>(state)->pts;
+}
+
+asio::awaitable<std::int32_t> config_dc(Client client) {
+  auto config = co_await client.invoke(mtproto::tl::help_getConfig{});
+  co_return mtproto::tl::as<mtproto::tl::config>(config)->this_dc;
+}
+
+TEST(NetSession, StoredKeyAnswersAndTheFirstRequestInitializesTheConnection) {
+  FakeDc dc(basic_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  EXPECT_TRUE(pool.run(probe(pool.client())));
+  EXPECT_EQ(pool.run(state_pts(pool.client())), 100);
+
+  const auto calls = dc.calls("updates.getState");
+  ASSERT_EQ(calls.size(), 2u);
+  const auto& wrappers = calls[0]["wrappers"];
+  ASSERT_EQ(wrappers.size(), 2u);
+  EXPECT_EQ(wrappers[0]["_"], "invokeWithLayer");
+  EXPECT_EQ(wrappers[0]["layer"], 223);
+  EXPECT_EQ(wrappers[1]["_"], "initConnection");
+  EXPECT_EQ(wrappers[1]["apiId"], 12345);
+  EXPECT_EQ(wrappers[1]["deviceModel"], "vintorak CLI / MCP");
+  EXPECT_EQ(wrappers[1]["appVersion"], "0.1.0");
+  EXPECT_FALSE(wrappers[1]["systemVersion"].get<std::string>().empty());
+  EXPECT_FALSE(wrappers[1]["langCode"].get<std::string>().empty());
+  // Only the first request of the connection is wrapped.
+  EXPECT_TRUE(calls[1]["wrappers"].empty());
+}
+
+TEST(NetSession, FreshKeyExchangeStoresTheKey) {
+  FakeDc dc(basic_account());
+  auto store = dc.seed_store(FakeDc::Keys::None);
+  PoolUnderTest pool(dc, store);
+  // A key made here is not signed in: the probe reports 401 as false.
+  EXPECT_FALSE(pool.run(probe(pool.client())));
+
+  const auto option = store->dc_option(2);
+  ASSERT_TRUE(option && option->auth_key);
+  EXPECT_EQ(option->auth_key->size(), 256u);
+  int handshake_steps = 0;
+  for (const auto& entry : dc.requests()) handshake_steps += entry["kind"] == "handshake";
+  EXPECT_EQ(handshake_steps, 3);
+}
+
+TEST(NetSession, KeyExchangeRefusesAServerWithAnUntrustedRsaKey) {
+  FakeDc dc(basic_account());
+  mtproto::net::PoolOptions options;
+  options.max_connect_attempts = 1;
+  // Only Telegram's keys: the fake data center's key is unknown, so no key is made.
+  auto created = std::make_unique<asio::thread_pool>(2);
+  auto store = dc.seed_store(FakeDc::Keys::None);
+  auto pool = mtproto::net::create_pool(created->get_executor(), store,
+                                        mtproto::net::ConnectionParams::with_defaults(1, "t", "0"),
+                                        options);
+  auto runner = asio::co_spawn(created->get_executor(), pool.runner.run(), asio::use_future);
+  auto probe_future =
+      asio::co_spawn(created->get_executor(), probe(Client(pool.handle)), asio::use_future);
+  EXPECT_THROW(finish(probe_future), mtproto::Error);
+  EXPECT_FALSE(store->dc_option(2)->auth_key);
+  pool.handle.quit();
+  finish(runner);
+  created->join();
+}
+
+TEST(NetSession, RotatedSaltIsLearnedAndTheRequestRepeated) {
+  FakeDc dc(basic_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  EXPECT_EQ(pool.run(state_pts(pool.client())), 100);
+  dc.command({{"rotate_salt", {{"dc", 2}}}});
+  EXPECT_EQ(pool.run(state_pts(pool.client())), 100);
+
+  int bad_salts = 0;
+  for (const auto& entry : dc.requests()) {
+    bad_salts += entry["kind"] == "service" && entry.value("method", "") == "bad_server_salt";
+  }
+  // The stored key starts without a salt, then the rotation: two corrections.
+  EXPECT_GE(bad_salts, 2);
+}
+
+TEST(NetSession, ConcurrentRequestsAndGzippedAnswers) {
+  auto account = basic_account();
+  account["gzip_threshold"] = 64;  // help.getConfig's answer is larger
+  FakeDc dc(account);
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  std::vector<std::future<std::int32_t>> answers;
+  for (int i = 0; i < 20; ++i) {
+    answers.push_back(asio::co_spawn(pool.executor(), state_pts(pool.client()), asio::use_future));
+  }
+  for (auto& answer : answers) EXPECT_EQ(finish(answer), 100);
+
+  EXPECT_EQ(pool.run(config_dc(pool.client())), 2);
+  EXPECT_EQ(dc.calls("updates.getState").size(), 20u);
+}
+
+TEST(NetSession, DroppedConnectionResendsThePendingRequest) {
+  FakeDc dc(basic_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  EXPECT_EQ(pool.run(state_pts(pool.client())), 100);
+  dc.command({{"inject", {{"method", "updates.getState"}, {"drop", true}, {"times", 1}}}});
+  EXPECT_EQ(pool.run(state_pts(pool.client())), 100);
+
+  const auto calls = dc.calls("updates.getState");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_NE(calls[1]["conn"], calls[2]["conn"]);
+}
+
+TEST(NetSession, UnknownKeyIsReportedAsTransportError) {
+  FakeDc dc(basic_account());
+  auto store = dc.seed_store(FakeDc::Keys::None);
+  store->set_auth_key(2, mtproto::Bytes(256, 0x42));
+  PoolUnderTest pool(dc, store);
+  try {
+    pool.run(probe(pool.client()));
+    ADD_FAILURE() << "no error";
+  } catch (const mtproto::Error& error) {
+    EXPECT_NE(error.joined().find("-404"), std::string::npos) << error.joined();
+  }
+}
+
+}  // namespace
+}  // namespace net_test
