@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mtproto/crypto/aes_ige.h"
+#include "mtproto/crypto/dh.h"
 #include "mtproto/crypto/handshake_keys.h"
 #include "mtproto/crypto/pq.h"
 #include "mtproto/crypto/random.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -7,7 +8,6 @@
 
 #include "mtproto/bytes.h"
 #include "mtproto/crypto/auth_key.h"
-#include "mtproto/crypto/dh.h"
 #include "mtproto/crypto/rsa.h"
 #include "mtproto/crypto/secure_bytes.h"
 #include "mtproto/session/message_ids.h"

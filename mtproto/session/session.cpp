@@ -237,22 +237,26 @@ bool Session::first_sighting(std::int64_t msg_id) {
 
 void Session::handle_message(std::int64_t msg_id, std::int32_t seqno, ByteView body,
                              Clock::time_point now, std::vector<Event>& events) {
-  const std::uint32_t id = constructor_of(body);
-  if (id == mt::msg_container::kId) {
-    mt::msg_container container;
-    tl::Reader reader(body);
-    reader.read_u32();
-    container.tl_read_fields(reader);
-    reader.expect_end();
-    if (!first_sighting(msg_id)) return;
-    for (const mt::message& inner : container.messages) {
-      if (inner.body.size() >= 4 && constructor_of(inner.body) == mt::msg_container::kId) {
-        throw Error("Telegram sent a container inside a container");
-      }
-      handle_message(inner.msg_id, inner.seqno, inner.body, now, events);
-    }
+  if (body.size() < 4 || constructor_of(body) != mt::msg_container::kId) {
+    handle_content(msg_id, seqno, body, now, events);
     return;
   }
+  // A container that does not parse throws before anything of it takes effect.
+  mt::msg_container container;
+  tl::Reader reader(body);
+  reader.read_u32();
+  container.tl_read_fields(reader);
+  reader.expect_end();
+  if (!first_sighting(msg_id)) return;
+  for (const mt::message& inner : container.messages) {
+    // Containers do not nest; such a message is dropped.
+    if (inner.body.size() >= 4 && constructor_of(inner.body) == mt::msg_container::kId) continue;
+    handle_content(inner.msg_id, inner.seqno, inner.body, now, events);
+  }
+}
+
+void Session::handle_content(std::int64_t msg_id, std::int32_t seqno, ByteView body,
+                             Clock::time_point now, std::vector<Event>& events) {
   // Content-related messages (odd seqno) are acknowledged, repeats too: a repeat means
   // our acknowledgement was lost.
   if (seqno % 2 != 0) {
@@ -260,7 +264,13 @@ void Session::handle_message(std::int64_t msg_id, std::int32_t seqno, ByteView b
     pending_acks_.push_back(msg_id);
   }
   if (!first_sighting(msg_id)) return;
-  handle_object(msg_id, body, now, events);
+  try {
+    handle_object(msg_id, body, now, events);
+  } catch (const Error&) {
+    // The message is authentic but unreadable. Dropping it keeps what the rest of the
+    // packet did (answers already taken off the pending list) instead of losing it with
+    // the packet; an unreadable answer already became a Failed event.
+  }
 }
 
 void Session::handle_object(std::int64_t msg_id, ByteView body, Clock::time_point now,

@@ -48,7 +48,8 @@ using Event = std::variant<Answered, Failed, Update>;
 // the requests not answered yet. The driver writes what next_packet gives until it gives
 // nothing, feeds every received packet to on_packet, and calls next_packet again after
 // on_packet and at wakeup_time. Service messages (salts, clock and sequence repairs,
-// acknowledgements, session notices, pongs) are handled inside.
+// acknowledgements, session notices, pongs) are handled inside. One owner drives it (for
+// example the connection's strand); it has no locks.
 class Session {
  public:
   using Clock = MessageIdClock::Clock;
@@ -86,8 +87,9 @@ class Session {
   std::optional<Clock::time_point> wakeup_time() const;
 
   // Takes one received packet. Throws mtproto::Error when the packet was not made for
-  // this session (wrong key or session, failed integrity check, malformed content): the
-  // connection is then not to be trusted. Stale and repeated messages are dropped.
+  // this session (wrong key or session, failed integrity check, even msg_id, a container
+  // that does not parse): the connection is then not to be trusted. Stale and repeated
+  // messages are dropped, and so is an authentic message that cannot be read.
   std::vector<Event> on_packet(ByteView packet, Clock::time_point now = Clock::now());
 
   // After a reconnect: every request not answered yet is sent again (under a new
@@ -129,6 +131,8 @@ class Session {
   };
 
   void handle_message(std::int64_t msg_id, std::int32_t seqno, ByteView body, Clock::time_point now,
+                      std::vector<Event>& events);
+  void handle_content(std::int64_t msg_id, std::int32_t seqno, ByteView body, Clock::time_point now,
                       std::vector<Event>& events);
   void handle_object(std::int64_t msg_id, ByteView body, Clock::time_point now,
                      std::vector<Event>& events);

@@ -176,6 +176,34 @@ TEST_F(SessionTest, ServerContainerAnswersRequestsAndCarriesUpdates) {
   EXPECT_EQ(acked_ids(sent()), expected);
 }
 
+TEST_F(SessionTest, UnreadableMessagesDoNotCostTheRestOfTheirContainer) {
+  const RequestId first = session_.send(request_body(1));
+  const RequestId second = session_.send(request_body(2));
+  const ClientPacket packet = sent();
+  Bytes truncated_notice = boxed(mt::bad_msg_notification{});
+  truncated_notice.resize(8);
+  Bytes broken_gzip = mt::gzip_packed::pack(result_body(2));
+  broken_gzip[20] ^= 0xFF;
+  const std::vector<InnerMessage> inner = {
+      {peer_.msg_id_at(now_), 1,
+       testing::rpc_result_body(packet.messages[0].msg_id, result_body(1))},
+      {peer_.msg_id_at(now_), 2, truncated_notice},
+      {peer_.msg_id_at(now_), 2, testing::container_body({{peer_.msg_id_at(now_), 1, kUpdate}})},
+      {peer_.msg_id_at(now_), 3, testing::rpc_result_body(packet.messages[1].msg_id, broken_gzip)},
+  };
+  const auto events = deliver(testing::container_body(inner), 4);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(std::get<Answered>(events[0]).request, first);
+  EXPECT_EQ(std::get<Failed>(events[1]).request, second);
+  EXPECT_EQ(std::get<Failed>(events[1]).error.chain().front(), "Cannot read Telegram's answer");
+  EXPECT_EQ(session_.pending_requests(), 0u);
+
+  // A container that does not parse is refused whole.
+  Bytes cut = testing::container_body(inner);
+  cut.resize(cut.size() - 8);
+  EXPECT_THROW(deliver(cut, 4), Error);
+}
+
 TEST_F(SessionTest, BadServerSaltResendsTheWholeContainerUnderTheNewSalt) {
   const RequestId first = session_.send(request_body(1));
   const RequestId second = session_.send(request_body(2));

@@ -98,8 +98,7 @@ class HelpAndVersion(VintorakTestCase):
 
 class Commands(VintorakTestCase):
     def test_commands_not_in_this_build_fail_honestly(self):
-        for args in (["login"], ["status"], ["chats"], ["read", "user:1"], ["media", "a"],
-                     ["tui"]):
+        for args in (["chats"], ["read", "user:1"], ["media", "a"], ["tui"]):
             with self.subTest(args=args):
                 run = self.run_vintorak(*args)
                 self.assertEqual(run.status, 1)
@@ -116,9 +115,13 @@ class Commands(VintorakTestCase):
         self.assertEqual(document["error"]["code"], "server_error")
 
     def test_pretty_error_object_on_stdout(self):
+        # A session file without API credentials: status has to connect, and cannot.
+        data_dir = os.path.join(self.cwd, "data")
+        os.mkdir(data_dir)
+        open(os.path.join(data_dir, "telegram.session"), "wb").close()
         for args in (["--pretty", "status"], ["status", "--pretty"]):
             with self.subTest(args=args):
-                run = self.run_vintorak(*args)
+                run = self.run_vintorak(*args, env=self.env(VINTORAK_DATA_DIR=data_dir))
                 self.assertEqual(run.status, 1)
                 document = self.assertErrorObject(run, "operation_failed")
                 self.assertEqual(run.out, json.dumps(document, indent=2, ensure_ascii=False) + "\n")

@@ -47,9 +47,14 @@ class ConfigurationErrors(VintorakTestCase):
         self.assertErrorObject(run, "configuration_error", "Data directory must not be empty")
 
     def test_good_dotenv_lets_the_command_run(self):
+        # The credentials are read, so status gets as far as the session file (a directory).
         self.write_dotenv(f"export TELEGRAM_API_ID=12345\nTELEGRAM_API_HASH='{HASH}'\n")
-        run = self.run_vintorak("status")
-        self.assertErrorObject(run, "operation_failed")
+        data_dir = os.path.join(self.cwd, "data")
+        os.makedirs(os.path.join(data_dir, "telegram.session"))
+        run = self.run_vintorak("--data-dir", data_dir, "status")
+        self.assertErrorObject(
+            run, "operation_failed",
+            "State file must be a regular file: " + os.path.join(data_dir, "telegram.session"))
 
 
 LOG_LINE = re.compile(
@@ -66,7 +71,7 @@ class Logging(VintorakTestCase):
         self.assertTrue(match, lines[0])
         self.assertEqual(match.group(1), "/x/y")
         self.assertNotIn("\x1b", run.err)
-        self.assertErrorObject(run, "operation_failed")  # the log never reaches stdout
+        self.assertEqual(run.json()["authorized"], False)  # the log never reaches stdout
 
     def test_warnings_only_by_default_or_when_the_filter_is_invalid(self):
         for level in (None, "not-a-level", "debug,nonsense", "vintorak="):

@@ -1,10 +1,14 @@
 #include "app/commands.h"
+#include "app/output.h"
+#include "auth/login.h"
 
 namespace app {
 
-asio::awaitable<nlohmann::json> run_login(const config::Config&, const cli::Login&,
-                                          const Runtime&) {
-  co_return command_unavailable("login");
+asio::awaitable<nlohmann::json> run_login(const config::Config& config, const cli::Login& args,
+                                          const Runtime& runtime) {
+  const auth::LoginStatus status =
+      co_await auth::login(config, args.qr_file, args.timeout, runtime.workers);
+  co_return to_json(status);
 }
 
 }  // namespace app

@@ -1,9 +1,15 @@
 #include "app/commands.h"
+#include "app/output.h"
+#include "auth/login_status.h"
+#include "auth/telegram.h"
 
 namespace app {
 
-asio::awaitable<nlohmann::json> run_status(const config::Config&, const Runtime&) {
-  co_return command_unavailable("status");
+// No service here: the command-line status connects on its own (or not at all without a session
+// file) and drops its client before the result is printed.
+asio::awaitable<nlohmann::json> run_status(const config::Config& config, const Runtime& runtime) {
+  const auth::LoginStatus status = co_await auth::status(config, runtime.workers);
+  co_return to_json(status);
 }
 
 }  // namespace app

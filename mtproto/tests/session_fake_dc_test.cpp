@@ -1,0 +1,224 @@
+// The session machines against the fake data center (tests/fake_dc), an MTProto server
+// written apart from this library, over a loopback socket with intermediate framing.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+#include "crypto_test_support.h"
+#include "mtproto/crypto/rsa.h"
+#include "mtproto/session/handshake.h"
+#include "mtproto/session/session.h"
+#include "mtproto/tl/api/NearestDc.h"
+#include "mtproto/tl/api/functions/help_getNearestDc.h"
+#include "mtproto/tl/api/functions/initConnection.h"
+#include "mtproto/tl/api/functions/invokeWithLayer.h"
+#include "mtproto/tl/api/functions/updates_getState.h"
+#include "mtproto/tl/api/updates_State.h"
+#include "mtproto/tl/reader.h"
+#include "mtproto/tl/writer.h"
+#include "mtproto/transport/framing.h"
+
+namespace mtproto::session {
+namespace {
+
+// The fake data center as a child process; it stops when its stdin closes.
+class FakeDcProcess {
+ public:
+  FakeDcProcess() {
+    int to_child[2], from_child[2];
+    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
+      throw std::runtime_error("pipe");
+    }
+    const std::string root = VINTORAK_SOURCE_DIR;
+    const std::string script = root + "/tests/fake_dc/server.js";
+    const std::string account = root + "/tests/fake_dc/test/fixtures/account.json";
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to_child[0], 0);
+      dup2(from_child[1], 1);
+      execlp("node", "node", script.c_str(), "--account", account.c_str(), "--quiet",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    stdin_ = to_child[1];
+    stdout_ = fdopen(from_child[0], "r");
+    std::string line;
+    for (int c = fgetc(stdout_); c != EOF && c != '\n'; c = fgetc(stdout_)) {
+      line.push_back(static_cast<char>(c));
+    }
+    if (line.empty()) throw std::runtime_error("the fake data center did not start");
+    ready_ = nlohmann::json::parse(line);
+  }
+  ~FakeDcProcess() {
+    close(stdin_);
+    fclose(stdout_);
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  const nlohmann::json& dc(int id) const {
+    for (const auto& dc : ready_["dcs"]) {
+      if (dc["id"] == id) return dc;
+    }
+    throw std::runtime_error("no such DC");
+  }
+  const nlohmann::json& ready() const { return ready_; }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  FILE* stdout_ = nullptr;
+  nlohmann::json ready_;
+};
+
+class LoopbackConnection {
+ public:
+  explicit LoopbackConnection(int port) : reader_(transport::Framing::Intermediate) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval timeout{10, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      throw std::runtime_error("connect");
+    }
+    write_all(Bytes{0xee, 0xee, 0xee, 0xee});
+  }
+  ~LoopbackConnection() { close(fd_); }
+
+  void send(ByteView packet) {
+    write_all(transport::encode_frame(transport::Framing::Intermediate, packet));
+  }
+
+  Bytes receive() {
+    for (;;) {
+      if (auto frame = reader_.next()) {
+        if (auto* packet = std::get_if<transport::Packet>(&*frame)) return packet->payload;
+        throw std::runtime_error("transport error " +
+                                 std::to_string(std::get<transport::TransportError>(*frame).code));
+      }
+      std::uint8_t buffer[4096];
+      const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+      if (got <= 0) throw std::runtime_error("connection closed or timed out");
+      reader_.feed(ByteView(buffer, static_cast<std::size_t>(got)));
+    }
+  }
+
+ private:
+  void write_all(ByteView bytes) {
+    while (!bytes.empty()) {
+      const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent <= 0) throw std::runtime_error("send");
+      bytes = bytes.subspan(static_cast<std::size_t>(sent));
+    }
+  }
+
+  int fd_ = -1;
+  transport::FrameReader reader_;
+};
+
+// Drives a session until `request` has an answer or a failure.
+Event run_until_done(Session& session, LoopbackConnection& connection, RequestId request) {
+  for (int round = 0; round < 20; ++round) {
+    while (auto packet = session.next_packet()) connection.send(*packet);
+    for (Event& event : session.on_packet(connection.receive())) {
+      if (const auto* answered = std::get_if<Answered>(&event);
+          answered && answered->request == request) {
+        return event;
+      }
+      if (const auto* failed = std::get_if<Failed>(&event); failed && failed->request == request) {
+        return event;
+      }
+    }
+  }
+  throw std::runtime_error("no answer");
+}
+
+Bytes wrap_in_init_connection(ByteView request) {
+  tl::Reader reader(request);
+  auto init = tl::make<tl::initConnection>();
+  init->api_id = 12345;
+  init->device_model = "vintorak tests";
+  init->system_version = "Linux";
+  init->app_version = "0.1.0";
+  init->system_lang_code = "en";
+  init->lang_code = "en";
+  init->query = tl::read_function(reader);
+  tl::invokeWithLayer layer;
+  layer.layer = tl::kLayer;
+  layer.query = init;
+  return tl::serialize(layer);
+}
+
+TEST(SessionWithFakeDc, CreatesAKeyAndMakesAFirstRequest) {
+  const FakeDcProcess fake;
+  const int home = fake.ready()["home_dc"];
+  crypto::RsaKeyRing keys = crypto::RsaKeyRing::telegram();
+  keys.add(crypto::parse_rsa_public_key(fake.ready()["rsa"]["public_key_pem"].get<std::string>()));
+
+  LoopbackConnection connection(fake.dc(home)["port"]);
+  Handshake handshake(std::move(keys), home);
+  connection.send(handshake.start());
+  std::optional<CreatedAuthKey> created;
+  while (!created) {
+    Handshake::Step step = handshake.on_packet(connection.receive());
+    if (auto* done = std::get_if<CreatedAuthKey>(&step)) {
+      created.emplace(std::move(*done));
+    } else {
+      connection.send(std::get<Handshake::Send>(step).packet);
+    }
+  }
+
+  Session session(created->auth_key, created->server_salt, created->clock_offset);
+  session.set_first_request_wrapper(wrap_in_init_connection);
+  const RequestId id = session.send(tl::serialize(tl::help_getNearestDc{}));
+  const Event event = run_until_done(session, connection, id);
+  ASSERT_TRUE(std::holds_alternative<Answered>(event));
+  const auto nearest = tl::decode<tl::NearestDc>(std::get<Answered>(event).result);
+  ASSERT_NE(tl::as<tl::nearestDc>(nearest), nullptr);
+  EXPECT_EQ(tl::as<tl::nearestDc>(nearest)->this_dc, home);
+
+  // The new key is not signed in: Telegram's 401 comes back as an RPC failure.
+  const RequestId state = session.send(tl::serialize(tl::updates_getState{}));
+  const Event refused = run_until_done(session, connection, state);
+  ASSERT_TRUE(std::holds_alternative<Failed>(refused));
+  ASSERT_TRUE(std::get<Failed>(refused).error.rpc().has_value());
+  EXPECT_EQ(std::get<Failed>(refused).error.rpc()->code, 401);
+}
+
+TEST(SessionWithFakeDc, StoredKeyWithAStaleSaltLearnsTheSaltAndIsAnswered) {
+  const FakeDcProcess fake;
+  const int home = fake.ready()["home_dc"];
+  const auto& dc = fake.dc(home);
+  const Bytes key_bytes = crypto::testing::from_hex(dc["auth_key"].get<std::string>());
+  Session session(crypto::AuthKey(key_bytes), /*server_salt=*/0);
+  session.set_first_request_wrapper(wrap_in_init_connection);
+  LoopbackConnection connection(dc["port"]);
+  const RequestId id = session.send(tl::serialize(tl::updates_getState{}));
+  const Event event = run_until_done(session, connection, id);
+  ASSERT_TRUE(std::holds_alternative<Answered>(event));
+  const auto state = tl::decode<tl::updates_State>(std::get<Answered>(event).result);
+  ASSERT_NE(tl::as<tl::updates_state>(state), nullptr);
+  EXPECT_EQ(tl::as<tl::updates_state>(state)->pts, fake.ready()["state"]["pts"].get<int>());
+  EXPECT_NE(session.server_salt(), 0);
+}
+
+}  // namespace
+}  // namespace mtproto::session

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <memory>
+
+#include "auth/login_status.h"
+#include "auth/telegram.h"
+#include "config/config.h"
+#include "mtproto/async/mutex.h"
+
+namespace service {
+
+// The connection slot of a service.
+struct ClientState {
+  // Empty until the first successful connect; then kept for the life of the service.
+  std::unique_ptr<auth::Telegram> telegram;
+  // True once an authorization check answered true; the status call stores every answer it
+  // gets, false included, so a session signed out elsewhere is checked again.
+  bool authorized = false;
+};
+
+// The chat service: the configuration plus one lazily connected Telegram client, shared by every
+// chat operation of a process. An operation holds the slot's lock from before it connects until
+// its last Telegram request has finished, so one service never has two requests in flight and
+// callers wait without blocking a thread.
+class Service {
+ public:
+  // The slot, locked for the whole of one operation.
+  struct Locked {
+    mtproto::async::Mutex::Guard guard;
+    ClientState* state = nullptr;
+  };
+
+  // Touches nothing outside the process. Connection tasks and lock waits run on `workers`.
+  Service(config::Config config, asio::any_io_executor workers);
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+
+  const config::Config& config() const { return config_; }
+
+  asio::awaitable<Locked> lock();
+
+  // The slot's client, checked as signed in: connects when the slot is empty (a failure keeps
+  // the slot empty, so the next operation tries again) and runs the authorization check until
+  // one has succeeded. Call it after the operation's own argument checks, with the slot locked.
+  asio::awaitable<auth::Telegram*> client(ClientState& state);
+
+  // Whether the session is signed in and as whom. Without a client and without a session file
+  // it answers without connecting; otherwise it keeps the client it connects and checks
+  // authorization on every call.
+  asio::awaitable<auth::LoginStatus> status();
+
+ private:
+  config::Config config_;
+  asio::any_io_executor workers_;
+  mtproto::async::Mutex client_;
+  ClientState state_;
+};
+
+}  // namespace service

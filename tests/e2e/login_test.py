@@ -1,0 +1,347 @@
+"""`vintorak login` against the fake data center: the QR exchange, redirection, expired tokens,
+the time limit, Ctrl-C, the two-step password at a terminal, and the SVG file."""
+
+import base64
+import fcntl
+import json
+import os
+import pty
+import signal
+import sqlite3
+import stat
+import subprocess
+import termios
+import threading
+import time
+import unittest
+
+from fake_dc import FakeDc
+from vintorak_run import BINARY, VintorakTestCase
+
+# Any well-formed values do: the fake data center takes every API ID and hash.
+API_ENV = {"TELEGRAM_API_ID": "12345", "TELEGRAM_API_HASH": "0123456789abcdef0123456789abcdef"}
+
+SELF = {"id": 1000, "access_hash": "-7001", "first_name": "Ada", "last_name": "Lovelace",
+        "username": "ada"}
+STATE = {"pts": 100, "qts": 3, "seq": 7, "date": 1700000000}
+INSTRUCTIONS = ("Open Telegram on your phone → Settings → Devices → Link Desktop Device.\n"
+                "Scan the QR code below. It refreshes automatically; Ctrl-C cancels.\n")
+PROMPT = "Telegram two-step verification password: "
+INCORRECT = "Incorrect password; try again.\n"
+
+
+def session_rows(data_dir, query):
+    """Rows of the session database of a data directory."""
+    db = sqlite3.connect("file:" + os.path.join(data_dir, "telegram.session") + "?mode=ro",
+                         uri=True)
+    try:
+        return db.execute(query).fetchall()
+    finally:
+        db.close()
+
+
+def _controlling_terminal():
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
+class Collector(threading.Thread):
+    """Reads a stream to its end in the background."""
+
+    def __init__(self, read):
+        super().__init__(daemon=True)
+        self._read = read
+        self._chunks = []
+        self._changed = threading.Condition()
+        self.start()
+
+    def run(self):
+        while True:
+            try:
+                chunk = self._read()
+            except OSError:  # a pseudo-terminal whose other side closed
+                chunk = b""
+            with self._changed:
+                if not chunk:
+                    self._chunks.append(None)
+                    self._changed.notify_all()
+                    return
+                self._chunks.append(chunk)
+                self._changed.notify_all()
+
+    def text(self):
+        with self._changed:
+            return b"".join(c for c in self._chunks if c).decode("utf-8", "replace")
+
+    def wait_for(self, needle, count=1, timeout=20):
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                text = b"".join(c for c in self._chunks if c).decode("utf-8", "replace")
+                if text.count(needle) >= count:
+                    return text
+                left = deadline - time.monotonic()
+                if left <= 0 or (self._chunks and self._chunks[-1] is None):
+                    raise AssertionError(f"{needle!r} did not appear; so far: {text!r}")
+                self._changed.wait(left)
+
+
+class Login:
+    """One running `vintorak login`, optionally with a pseudo-terminal as its terminal."""
+
+    def __init__(self, test, *args, terminal=False, log_level=None):
+        self.terminal = None
+        stdin = subprocess.DEVNULL
+        preexec = None
+        if terminal:
+            self.terminal, slave = pty.openpty()
+            stdin = slave
+            preexec = _controlling_terminal
+        env = test.env(**API_ENV)
+        if log_level:
+            env["SPDLOG_LEVEL"] = log_level
+        self.process = subprocess.Popen(
+            [BINARY, "--data-dir", test.data_dir, "login", *args],
+            cwd=test.cwd, env=env, stdin=stdin, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, preexec_fn=preexec)
+        if terminal:
+            self.terminal_side = slave  # kept to read the terminal's settings
+            self.screen = Collector(lambda: os.read(self.terminal, 4096))
+        self.stdout = Collector(lambda: self.process.stdout.read1(4096))
+        self.stderr = Collector(lambda: self.process.stderr.read1(4096))
+
+    def echo_on(self):
+        return bool(termios.tcgetattr(self.terminal_side)[3] & termios.ECHO)
+
+    def type(self, keys):
+        os.write(self.terminal, keys.encode())
+
+    def finish(self, timeout=60):
+        try:
+            self.process.wait(timeout=timeout)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+        self.stdout.join(10)
+        self.stderr.join(10)
+        self.process.stdout.close()
+        self.process.stderr.close()
+        if self.terminal is not None:
+            os.close(self.terminal_side)
+            self.screen.join(10)
+            os.close(self.terminal)
+        self.out = self.stdout.text()
+        self.err = self.stderr.text()
+        return self.process.returncode
+
+
+class LoginTest(VintorakTestCase):
+    def start_dc(self, name="dc", **account):
+        """A fake data center and a data directory seeded for it, both under `name`."""
+        account.setdefault("self", SELF)
+        account.setdefault("state", STATE)
+        account.setdefault("logged_in", False)
+        directory = os.path.join(self.cwd, name)
+        os.mkdir(directory)
+        self.dc = FakeDc(directory, account)
+        self.addCleanup(self.dc.stop)
+        self.data_dir = os.path.join(directory, "data")
+        if account["logged_in"]:
+            self.dc.seed(self.data_dir)
+        else:
+            # A key for every data center, none signed in: a redirection needs no key exchange.
+            self.dc.seed(self.data_dir, "--keys", "all", "--no-self", "--no-update-state")
+
+    def login(self, *args, **options):
+        return Login(self, *args, **options)
+
+    def assertSignedIn(self, run):
+        self.assertEqual(run.finish(), 0, run.err)
+        self.assertEqual(run.out.count("\n"), 1)
+
+        self.assertEqual(json.loads(run.out), {
+            "authorized": True, "user_id": "1000", "name": "Ada Lovelace", "username": "ada",
+            "session_file": os.path.join(self.data_dir, "telegram.session")})
+        # The session is the account's: its user row and Telegram's update state.
+        self.assertEqual(session_rows(self.data_dir, "SELECT peer_id, hash, subtype FROM peer_info"),
+                         [(1000, -7001, 1)])
+        self.assertEqual(session_rows(self.data_dir, "SELECT pts, qts, date, seq FROM update_state"),
+                         [(100, 3, 1700000000, 7)])
+        self.assertEqual(session_rows(self.data_dir, "SELECT * FROM channel_state"), [])
+
+    def assertFailed(self, run, message):
+        self.assertEqual(run.finish(), 1, run.err)
+
+        self.assertEqual(json.loads(run.out),
+                         {"schema_version": 1,
+                          "error": {"code": "operation_failed", "message": message}})
+
+    def exports(self):
+        return [entry for entry in self.dc.requests() if entry["method"] == "auth.exportLoginToken"]
+
+    def test_scan_signs_in_and_the_svg_file_lives_only_while_codes_are_shown(self):
+        self.start_dc(login={"scan_after_exports": None})
+        svg = os.path.join(self.cwd, "login.svg")
+        run = self.login("--qr-file", svg)
+        notice = f"QR SVG: {svg} (refreshes; removed when login ends)\n"
+        shown = run.stderr.wait_for(notice)
+        self.assertTrue(shown.startswith(INSTRUCTIONS), shown)
+        self.assertIn("▀", shown)
+        status = os.lstat(svg)
+        self.assertTrue(stat.S_ISREG(status.st_mode))
+        self.assertEqual(stat.S_IMODE(status.st_mode), 0o600)
+        with open(svg, encoding="utf-8") as f:
+            content = f.read()
+        self.assertIn("<svg", content)
+        self.assertTrue(content.endswith("</svg>\n"), content[-40:])
+
+        self.dc.command({"scan_login": {}})
+        self.assertSignedIn(run)
+        self.assertFalse(os.path.lexists(svg))
+        # The phone's scan woke the wait at once; the next export found the login done.
+        self.assertEqual(len(self.exports()), 2)
+        self.assertLess(self.exports()[1]["time"] - self.exports()[0]["time"], 20)
+
+    def test_redirection_moves_the_session_to_the_accounts_data_center(self):
+        self.start_dc(login={"migrate_to": 4})
+        run = self.login(log_level="trace")
+        self.assertSignedIn(run)
+        # Even the most detailed log never shows a login token.
+        for entry in self.dc.requests():
+            if entry["method"] == "auth.importLoginToken":
+                token = bytes.fromhex(entry["params"]["token"]["hex"])
+                self.assertNotIn(token.hex(), run.err.lower())
+                self.assertNotIn(base64.urlsafe_b64encode(token).decode().rstrip("="), run.err)
+        self.assertEqual(session_rows(self.data_dir, "SELECT dc_id FROM dc_home"), [(4,)])
+        self.assertEqual(self.dc.command({"ready": {}})["ready"]["home_dc"], 4)
+        imports = [(e["dc"], e["method"]) for e in self.dc.requests()
+                   if e["method"] == "auth.importLoginToken"]
+        self.assertEqual(imports, [(4, "auth.importLoginToken")])
+
+    def test_an_expired_or_restarted_login_exports_again_after_a_second(self):
+        for error in ("AUTH_TOKEN_EXPIRED", "AUTH_RESTART"):
+            with self.subTest(error=error):
+                self.start_dc(name=error,
+                              inject=[{"method": "auth.exportLoginToken", "error": error}])
+                run = self.login()
+                self.assertSignedIn(run)
+                exports = self.exports()
+                self.assertEqual(len(exports), 3)  # refused, shown and scanned, signed in
+                self.assertGreaterEqual(exports[1]["time"] - exports[0]["time"], 0.9)
+
+    def test_the_time_limit_ends_an_unscanned_login_and_removes_the_svg_file(self):
+        self.start_dc(login={"scan_after_exports": None})
+        svg = os.path.join(self.cwd, "login.svg")
+        started = time.monotonic()
+        run = self.login("--timeout", "2", "--qr-file", svg)
+        self.assertFailed(run, "QR login timed out; run `vintorak login` to try again")
+        self.assertLess(time.monotonic() - started, 15)
+        self.assertGreaterEqual(time.monotonic() - started, 2)
+        self.assertFalse(os.path.lexists(svg))
+
+    def test_ctrl_c_cancels_the_login_and_removes_the_svg_file(self):
+        self.start_dc(login={"scan_after_exports": None})
+        svg = os.path.join(self.cwd, "login.svg")
+        run = self.login("--qr-file", svg)
+        run.stderr.wait_for("QR SVG:")
+        run.process.send_signal(signal.SIGINT)
+        self.assertFailed(run, "QR login cancelled")
+        self.assertFalse(os.path.lexists(svg))
+
+    def test_a_signed_in_session_is_reported_with_nothing_on_stderr(self):
+        self.start_dc(logged_in=True)
+        svg = os.path.join(self.cwd, "login.svg")
+        run = self.login("--qr-file", svg)
+        self.assertEqual(run.finish(), 0, run.err)
+        self.assertEqual(run.err, "")
+        self.assertFalse(os.path.lexists(svg))
+
+        self.assertEqual(json.loads(run.out)["user_id"], "1000")
+        self.assertEqual(self.exports(), [])
+
+    def test_an_existing_svg_path_fails_before_any_instruction(self):
+        self.start_dc()
+        svg = os.path.join(self.cwd, "login.svg")
+        with open(svg, "w", encoding="utf-8") as f:
+            f.write("mine")
+        run = self.login("--qr-file", svg)
+        self.assertEqual(run.finish(), 1)
+        self.assertIn("File exists", run.out)
+        self.assertEqual(run.err, "")
+        with open(svg, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "mine")
+
+    def test_two_step_password_right_after_one_wrong_try(self):
+        self.start_dc(password="hunter2")
+        svg = os.path.join(self.cwd, "login.svg")
+        run = self.login("--qr-file", svg, terminal=True, log_level="trace")
+        run.screen.wait_for(PROMPT)
+        # The QR phase is over before the prompt: its file is gone already.
+        self.assertIn("QR SVG: ", run.stderr.text())
+        self.assertFalse(os.path.lexists(svg))
+        run.type("wrong\n")
+        run.screen.wait_for(PROMPT, count=2)
+        run.type("hunter2\n")
+        self.assertSignedIn(run)
+        self.assertEqual(run.err.count(INCORRECT), 1)
+        # Nothing typed was shown, and the password appears nowhere.
+        self.assertNotIn("hunter2", run.screen.text())
+        self.assertNotIn("wrong", run.screen.text())
+        self.assertNotIn("hunter2", run.err)
+        login_events = [e["event"] for e in self.dc.requests("login")]
+        self.assertIn("password_wrong", login_events)
+        self.assertEqual(login_events[-1], "signed_in")
+
+    def test_three_wrong_passwords_end_the_login(self):
+        self.start_dc(password="hunter2")
+        run = self.login(terminal=True)
+        for attempt in range(1, 4):
+            run.screen.wait_for(PROMPT, count=attempt)
+            run.type(f"wrong{attempt}\n")
+        self.assertFailed(run, "Too many incorrect passwords; run `vintorak login` to try again")
+        self.assertEqual(run.err.count(INCORRECT), 2)
+        self.assertEqual(run.screen.text().count(PROMPT), 3)
+
+    def test_a_stale_password_challenge_is_fetched_again_once(self):
+        for times, signed_in in ((1, True), (2, False)):
+            with self.subTest(times=times):
+                self.start_dc(name=f"stale{times}", password="hunter2", inject=[
+                    {"method": "auth.checkPassword", "error": "SRP_ID_INVALID", "times": times}])
+                run = self.login(terminal=True)
+                run.screen.wait_for(PROMPT)
+                run.type("hunter2\n")
+                if signed_in:
+                    self.assertSignedIn(run)
+                else:
+                    self.assertEqual(run.finish(), 1, run.err)
+                    message = json.loads(run.out)["error"]["message"]
+                    self.assertTrue(message.startswith("Telegram two-step verification failed: "),
+                                    message)
+                    self.assertIn("SRP_ID_INVALID", message)
+                # One prompt only: a stale challenge is no wrong password.
+                self.assertEqual(run.screen.text().count(PROMPT), 1)
+                self.assertNotIn(INCORRECT, run.err)
+                self.assertEqual(self.dc.methods().count("account.getPassword"), 2)
+
+    def test_an_account_that_does_not_exist_yet_is_refused(self):
+        self.start_dc(inject=[{"method": "auth.exportLoginToken", "skip": 1, "result": {
+            "_": "auth.loginTokenSuccess",
+            "authorization": {"_": "auth.authorizationSignUpRequired"}}}])
+        self.assertFailed(self.login(),
+                          "Create a Telegram account in the official app before using QR login")
+
+    def test_ctrl_c_at_the_password_prompt_ends_the_program_with_echo_back_on(self):
+        self.start_dc(password="hunter2")
+        run = self.login(terminal=True)
+        run.screen.wait_for(PROMPT)
+        self.assertFalse(run.echo_on())
+        run.type("hun\x03")
+        run.process.wait(timeout=30)
+        self.assertTrue(run.echo_on())
+        self.assertEqual(run.finish(), -signal.SIGINT)
+        self.assertEqual(run.out, "")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,142 @@
+// A long-lived chat service on a seeded session: the remembered authorization, the status
+// check that forgets it, the login-token notice and the lock released after the service.
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_future.hpp>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "accounts.h"
+#include "auth/session_lock.h"
+#include "auth/telegram.h"
+#include "fake_dc.h"
+#include "mtproto/error.h"
+#include "service/service.h"
+
+namespace service {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <typename T>
+T run_on(asio::thread_pool& pool, asio::awaitable<T> coroutine) {
+  auto future = asio::co_spawn(pool, std::move(coroutine), asio::use_future);
+  if (future.wait_for(60s) != std::future_status::ready) std::abort();
+  return future.get();
+}
+
+config::Config config_for(const net_test::FakeDc& dc) {
+  config::Config config;
+  config.data_dir = dc.directory();
+  config.env[config::kApiIdKey] = "12345";
+  config.env[config::kApiHashKey] = "0123456789abcdef0123456789abcdef";
+  return config;
+}
+
+// One operation: the checked client, or the error's text.
+asio::awaitable<std::string> use_client(Service& service, const auth::Telegram** used) {
+  auto locked = co_await service.lock();
+  try {
+    *used = co_await service.client(*locked.state);
+  } catch (const mtproto::Error& error) {
+    co_return error.joined();
+  }
+  co_return "ok";
+}
+
+asio::awaitable<auth::LoginStatus> status_of(Service& service) { return service.status(); }
+
+// Whether a login-token notice is stored, taking it without waiting.
+asio::awaitable<bool> login_notice_stored(Service& service) {
+  auto locked = co_await service.lock();
+  const auth::Telegram* telegram = co_await service.client(*locked.state);
+  co_return co_await telegram->login_notify().wait_for(0ms);
+}
+
+class ServiceOnFakeDc : public ::testing::Test {
+ protected:
+  ServiceOnFakeDc() { dc_.seed_store(net_test::FakeDc::Keys::Home); }
+
+  std::size_t state_checks() const { return dc_.calls("updates.getState").size(); }
+
+  net_test::FakeDc dc_{net_test::basic_account()};
+  asio::thread_pool pool_{2};
+};
+
+TEST_F(ServiceOnFakeDc, StatusStoresEveryAnswerAndClientChecksUntilSignedIn) {
+  Service service(config_for(dc_), pool_.get_executor());
+
+  const auth::LoginStatus first = run_on(pool_, status_of(service));
+  EXPECT_TRUE(first.authorized);
+  EXPECT_EQ(first.user_id, "1000");
+  EXPECT_EQ(first.name, "Ada");
+  EXPECT_EQ(first.username, std::nullopt);
+  EXPECT_EQ(first.session_file, dc_.directory() / "telegram.session");
+  EXPECT_EQ(state_checks(), 1u);
+  EXPECT_EQ(dc_.calls("users.getUsers").size(), 1u);
+
+  // The status answered true, so operations run without checking again.
+  const auth::Telegram* connected = nullptr;
+  EXPECT_EQ(run_on(pool_, use_client(service, &connected)), "ok");
+  EXPECT_EQ(state_checks(), 1u);
+
+  // Signed out elsewhere: the status says so and the service forgets its authorization.
+  dc_.command({{"inject", {{"method", "updates.getState"}, {"error", "AUTH_KEY_UNREGISTERED"}}}});
+  EXPECT_EQ(run_on(pool_, status_of(service)),
+            auth::LoginStatus::signed_out(dc_.directory() / "telegram.session"));
+  EXPECT_EQ(state_checks(), 2u);
+
+  dc_.command({{"inject", {{"method", "updates.getState"}, {"error", "AUTH_KEY_UNREGISTERED"}}}});
+  const auth::Telegram* again = nullptr;
+  EXPECT_EQ(run_on(pool_, use_client(service, &again)),
+            "Telegram is not logged in; run `vintorak login` in a terminal first");
+  EXPECT_EQ(state_checks(), 3u);
+
+  // A check that succeeds is remembered; the one client serves every operation.
+  EXPECT_EQ(run_on(pool_, use_client(service, &again)), "ok");
+  EXPECT_EQ(run_on(pool_, use_client(service, &again)), "ok");
+  EXPECT_EQ(state_checks(), 4u);
+  EXPECT_EQ(again, connected);
+}
+
+TEST_F(ServiceOnFakeDc, LoginTokenNoticeReachesTheClientAndWaitsForNobody) {
+  Service service(config_for(dc_), pool_.get_executor());
+  const auth::Telegram* connected = nullptr;
+  ASSERT_EQ(run_on(pool_, use_client(service, &connected)), "ok");
+  // Pushed while nobody waits: the notice is kept until the next wait takes it.
+  dc_.command(nlohmann::json::parse(R"({"push_updates": {"dc": 2, "updates":
+      {"_": "updateShort", "update": {"_": "updateLoginToken"}, "date": 0}}})"));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!run_on(pool_, login_notice_stored(service))) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no login-token notice";
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(run_on(pool_, login_notice_stored(service)));
+}
+
+TEST_F(ServiceOnFakeDc, DroppingTheServiceReleasesTheLock) {
+  {
+    Service service(config_for(dc_), pool_.get_executor());
+    const auth::Telegram* connected = nullptr;
+    ASSERT_EQ(run_on(pool_, use_client(service, &connected)), "ok");
+    EXPECT_THROW(auth::acquire_session_lock(dc_.directory()), mtproto::Error);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    try {
+      auth::acquire_session_lock(dc_.directory());
+      break;
+    } catch (const mtproto::Error&) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the lock was never released";
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace service
