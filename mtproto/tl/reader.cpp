@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "mtproto/error.h"
-#include "mtproto/tl/utf8.h"
+#include "mtproto/utf8.h"
 
 namespace mtproto::tl {
 namespace {
@@ -175,8 +175,7 @@ Bytes Reader::read_bytes() {
 std::string Reader::read_string() {
   const ByteView view = read_bytes_view();
   const std::string_view text(reinterpret_cast<const char*>(view.data()), view.size());
-  if (is_valid_utf8(text)) return std::string(text);
-  return repair_utf8(text);
+  return utf8::repair(text);
 }
 
 std::uint32_t Reader::checked_count(std::size_t min_item_size) {

@@ -12,7 +12,7 @@
 #include "cli/cli.h"
 #include "config/config.h"
 #include "models/error_json.h"
-#include "text/utf8.h"
+#include "mtproto/utf8.h"
 
 namespace app {
 
@@ -94,7 +94,7 @@ asio::awaitable<int> async_main(std::vector<std::string> args, Runtime runtime) 
   } catch (const std::exception& error) {
     co_return report_error("configuration_error", error, cli.pretty, is_mcp);
   }
-  spdlog::debug("data directory {}", text::to_utf8_lossy(config.data_dir.native()));
+  spdlog::debug("data directory {}", mtproto::utf8::repair(config.data_dir.native()));
 
   co_return co_await dispatch(cli, std::move(config), runtime);
 }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-#include "text/utf8.h"
+#include "mtproto/utf8.h"
 
 namespace app {
 
@@ -49,7 +49,7 @@ bool is_target_name(std::string_view name) {
 
 LogFilter filter_from_environment() {
   const char* value = std::getenv("SPDLOG_LEVEL");
-  if (value == nullptr || !text::is_valid_utf8(value)) return LogFilter{};
+  if (value == nullptr || !mtproto::utf8::is_valid(value)) return LogFilter{};
   return parse_log_filter(value).value_or(LogFilter{});
 }
 

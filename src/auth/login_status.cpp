@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "models/json_values.h"
-#include "models/utf8.h"
 #include "mtproto/error.h"
+#include "mtproto/utf8.h"
 
 namespace auth {
 
@@ -19,7 +19,7 @@ LoginStatus LoginStatus::signed_out(std::filesystem::path session_file) {
 
 nlohmann::json LoginStatus::serialize() const {
   const std::string& path = session_file.native();
-  if (!models::is_valid_utf8(path)) {
+  if (!mtproto::utf8::is_valid(path)) {
     throw mtproto::Error("path contains invalid UTF-8 characters");
   }
   nlohmann::json object = {{"authorized", authorized}, {"session_file", path}};

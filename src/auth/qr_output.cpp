@@ -12,7 +12,7 @@
 #include "auth/qr_code.h"
 #include "config/private_files.h"
 #include "mtproto/error.h"
-#include "text/utf8.h"
+#include "mtproto/utf8.h"
 
 namespace auth {
 
@@ -89,7 +89,7 @@ void QrOutput::render(mtproto::ByteView token) const {
   if (!svg_file_.valid()) return;
   rewrite_file(svg_file_.get(), render_qr_svg(*modules));
   write_login_text(terminal_fd_, fmt::format("QR SVG: {} (refreshes; removed when login ends)\n",
-                                             text::to_utf8_lossy(svg_path_->native())));
+                                             mtproto::utf8::repair(svg_path_->native())));
 }
 
 }  // namespace auth

@@ -7,8 +7,8 @@
 #include <cstddef>
 
 #include "cli/help.h"
+#include "mtproto/utf8.h"
 #include "text/decimal.h"
-#include "text/utf8.h"
 
 namespace cli {
 
@@ -69,7 +69,7 @@ struct Stop {
 bool looks_like_option(std::string_view token) { return token.size() > 1 && token[0] == '-'; }
 
 std::string quoted(std::string_view bytes) {
-  return fmt::format("'{}'", text::to_utf8_lossy(bytes));
+  return fmt::format("'{}'", mtproto::utf8::repair(bytes));
 }
 
 class Parser {
@@ -132,7 +132,7 @@ class Parser {
                        [&](const ArgDefinition* arg) { return arg->short_name == letter; });
       if (found == view_.args.end()) {
         fail(ErrorKind::UnknownArgument,
-             fmt::format("unexpected argument '-{}' found", text::to_utf8_lossy({&letter, 1})));
+             fmt::format("unexpected argument '-{}' found", mtproto::utf8::repair({&letter, 1})));
       }
       const ArgDefinition& arg = **found;
       if (arg.type == ValueType::Flag) {
@@ -173,7 +173,7 @@ class Parser {
 
   MatchedValue read_value(const ArgDefinition& arg, const std::string& raw) {
     if (arg.type == ValueType::Path) return raw;
-    if (!text::is_valid_utf8(raw)) {
+    if (!mtproto::utf8::is_valid(raw)) {
       fail(ErrorKind::InvalidUtf8,
            fmt::format("invalid UTF-8 was detected in the value of {}", quoted(display_name(arg))));
     }

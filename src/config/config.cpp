@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mtproto/error.h"
+#include "mtproto/utf8.h"
 #include "text/decimal.h"
 #include "text/utf8.h"
 
@@ -33,7 +34,7 @@ mtproto::Error io_error(int error_number) {
 // Text variables only: a value that is not UTF-8 counts as unset.
 std::optional<std::string> text_variable(const Sources& sources, const std::string& name) {
   auto value = sources.variable(name);
-  if (value && !text::is_valid_utf8(*value)) return std::nullopt;
+  if (value && !mtproto::utf8::is_valid(*value)) return std::nullopt;
   return value;
 }
 

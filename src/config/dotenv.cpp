@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "text/utf8.h"
+#include "mtproto/utf8.h"
 
 namespace config {
 
@@ -18,7 +18,7 @@ class DotenvParser {
       : text_(text), environment_(environment) {}
 
   std::vector<DotenvEntry> run() {
-    if (!text::is_valid_utf8(text_)) fail("the file is not valid UTF-8");
+    if (!mtproto::utf8::is_valid(text_)) fail("the file is not valid UTF-8");
     std::vector<DotenvEntry> entries;
     while (true) {
       skip_blanks();

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "mtproto/error.h"
-#include "text/utf8.h"
+#include "mtproto/utf8.h"
 
 namespace config {
 
@@ -19,7 +19,9 @@ mtproto::Error io_error(int error_number) {
   return mtproto::Error(std::error_code(error_number, std::system_category()).message());
 }
 
-std::string shown(const std::filesystem::path& path) { return text::to_utf8_lossy(path.native()); }
+std::string shown(const std::filesystem::path& path) {
+  return mtproto::utf8::repair(path.native());
+}
 
 mtproto::Error not_a_regular_file(const std::filesystem::path& path) {
   return mtproto::Error(fmt::format("State file must be a regular file: {}", shown(path)));

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "models/utf8.h"
+#include "mtproto/utf8.h"
 
 namespace models::decode_errors {
 namespace {
@@ -25,7 +25,7 @@ std::string hex_escape(unsigned code) {
 // Escapes for a quoted string: the usual backslash forms, other control characters (C0, DEL
 // and C1) as \u{hex}, everything else as it is.
 std::string quoted(std::string_view text) {
-  const std::string valid = repair_utf8(text);
+  const std::string valid = mtproto::utf8::repair(text);
   std::string out = "\"";
   for (std::size_t i = 0; i < valid.size(); ++i) {
     const auto byte = static_cast<unsigned char>(valid[i]);

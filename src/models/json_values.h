@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "models/utf8.h"
+#include "mtproto/utf8.h"
 
 // Field conversions shared by the records' `serialize`. Text is repaired to valid UTF-8 on the
 // way out, so a value built from outside text always prints.
 namespace models::json_values {
 
-inline nlohmann::json text(std::string_view value) { return repair_utf8(value); }
+inline nlohmann::json text(std::string_view value) { return mtproto::utf8::repair(value); }
 
 inline nlohmann::json optional_text(const std::optional<std::string>& value) {
   return value ? text(*value) : nlohmann::json(nullptr);

@@ -5,7 +5,7 @@
 #include "models/chat_records.h"
 #include "models/message_records.h"
 #include "models/strict_json_reader.h"
-#include "models/utf8.h"
+#include "mtproto/utf8.h"
 
 namespace models {
 namespace {
@@ -14,17 +14,18 @@ using Field = StrictJsonReader::Field;
 using UnknownKeys = StrictJsonReader::UnknownKeys;
 
 nlohmann::ordered_json optional_text(const std::optional<std::string>& value) {
-  return value ? nlohmann::ordered_json(repair_utf8(*value)) : nlohmann::ordered_json(nullptr);
+  return value ? nlohmann::ordered_json(mtproto::utf8::repair(*value))
+               : nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace
 
 nlohmann::ordered_json ChatSummary::to_payload() const {
   return {
-      {"id", repair_utf8(id)},
-      {"name", repair_utf8(name)},
+      {"id", mtproto::utf8::repair(id)},
+      {"name", mtproto::utf8::repair(name)},
       {"username", optional_text(username)},
-      {"kind", repair_utf8(kind)},
+      {"kind", mtproto::utf8::repair(kind)},
       {"unread_count",
        unread_count ? nlohmann::ordered_json(*unread_count) : nlohmann::ordered_json(nullptr)},
   };

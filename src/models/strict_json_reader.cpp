@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "models/decode_errors.h"
-#include "models/utf8.h"
 #include "mtproto/error.h"
+#include "mtproto/utf8.h"
 
 namespace models {
 namespace {
@@ -237,10 +237,10 @@ std::string StrictJsonReader::parse_string() {
     }
     if (byte < 0x20) fail("control character (\\u0000-\\u001F) found while parsing a string");
     if (byte >= 0x80) {
-      const std::size_t length = utf8_sequence_length(text_, pos_);
-      if (length == 0) fail("invalid unicode code point");
-      out.append(text_.substr(pos_, length));
-      pos_ += length;
+      const mtproto::utf8::Decoded decoded = mtproto::utf8::decode(text_, pos_);
+      if (!decoded.valid) fail("invalid unicode code point");
+      out.append(text_.substr(pos_, decoded.length));
+      pos_ += decoded.length;
       continue;
     }
     ++pos_;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "models/utf8.h"
+#include "mtproto/utf8.h"
 
 namespace service {
 namespace {
@@ -16,7 +16,7 @@ nlohmann::ordered_json optional_value(const std::optional<Value>& value) {
 }
 
 nlohmann::ordered_json optional_text(const std::optional<std::string>& value) {
-  return value ? nlohmann::ordered_json(models::repair_utf8(*value))
+  return value ? nlohmann::ordered_json(mtproto::utf8::repair(*value))
                : nlohmann::ordered_json(nullptr);
 }
 
@@ -24,7 +24,7 @@ nlohmann::ordered_json optional_text(const std::optional<std::string>& value) {
 
 nlohmann::ordered_json DialogOffset::to_payload() const {
   nlohmann::ordered_json ids = nlohmann::ordered_json::array();
-  for (const auto& id : pinned_ids) ids.push_back(models::repair_utf8(id));
+  for (const auto& id : pinned_ids) ids.push_back(mtproto::utf8::repair(id));
   return {
       {"pinned_loaded", pinned_loaded},
       {"pinned_ids", std::move(ids)},
@@ -69,7 +69,7 @@ nlohmann::ordered_json ChatCursor::to_payload() const {
   for (const auto& summary : pending) queue.push_back(summary.to_payload());
   return {
       {"v", v},
-      {"query", models::repair_utf8(query)},
+      {"query", mtproto::utf8::repair(query)},
       {"offset", offset.to_payload()},
       {"pending", std::move(queue)},
       {"exhausted", exhausted},
@@ -106,7 +106,7 @@ ChatCursor ChatCursor::from_payload(models::StrictJsonReader& reader) {
 nlohmann::ordered_json MessageCursor::to_payload() const {
   return {
       {"v", v},
-      {"chat_input", models::repair_utf8(chat_input)},
+      {"chat_input", mtproto::utf8::repair(chat_input)},
       {"chat", chat.to_payload()},
       {"days_arg", optional_value(days_arg)},
       {"since_arg", optional_text(since_arg)},

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "models/utf8.h"
 #include "mtproto/error.h"
 #include "mtproto/tl/api/MessageReplyHeader.h"
+#include "mtproto/utf8.h"
 #include "service/chat_id.h"
 #include "service/media/media_metadata.h"
 #include "service/service_action_texts.h"
@@ -68,7 +68,7 @@ models::MessageRecord plain_record(std::string_view chat, const tl::message& mes
   record.sender = sender(sender_id(message.from_id, message.peer_id, message.out), peers);
   record.date = rfc3339_utc(message.date);
   record.outgoing = message.out;
-  record.text = models::repair_utf8(message.message);
+  record.text = mtproto::utf8::repair(message.message);
   record.reply_to_message_id = reply_to_message_id(message.reply_to);
   if (message.edit_date) record.edited_at = rfc3339_utc(*message.edit_date);
   if (message.grouped_id) record.grouped_id = std::to_string(*message.grouped_id);

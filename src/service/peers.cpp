@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "models/utf8.h"
 #include "mtproto/error.h"
+#include "mtproto/utf8.h"
 #include "service/chat_id.h"
 
 namespace service {
@@ -43,10 +43,10 @@ models::ChatSummary summarize_user(const tl::User& object) {
   summary.id = chat_id(marked_peer_id(object));
   summary.kind = "user";
   if (const auto* user = tl::as<tl::user>(&object)) {
-    summary.name = models::repair_utf8(user->first_name.value_or(""));
-    const std::string last = models::repair_utf8(user->last_name.value_or(""));
+    summary.name = mtproto::utf8::repair(user->first_name.value_or(""));
+    const std::string last = mtproto::utf8::repair(user->last_name.value_or(""));
     if (!last.empty()) summary.name += " " + last;
-    if (user->username) summary.username = models::repair_utf8(*user->username);
+    if (user->username) summary.username = mtproto::utf8::repair(*user->username);
   }
   return summary;
 }
@@ -56,15 +56,15 @@ models::ChatSummary summarize_chat(const tl::Chat& object) {
   summary.id = chat_id(marked_peer_id(object));
   summary.kind = "group";
   if (const auto* chat = tl::as<tl::chat>(&object)) {
-    summary.name = models::repair_utf8(chat->title);
+    summary.name = mtproto::utf8::repair(chat->title);
   } else if (const auto* forbidden = tl::as<tl::chatForbidden>(&object)) {
-    summary.name = models::repair_utf8(forbidden->title);
+    summary.name = mtproto::utf8::repair(forbidden->title);
   } else if (const auto* channel = tl::as<tl::channel>(&object)) {
-    summary.name = models::repair_utf8(channel->title);
+    summary.name = mtproto::utf8::repair(channel->title);
     if (channel->broadcast) summary.kind = "channel";
-    if (channel->username) summary.username = models::repair_utf8(*channel->username);
+    if (channel->username) summary.username = mtproto::utf8::repair(*channel->username);
   } else if (const auto* forbidden_channel = tl::as<tl::channelForbidden>(&object)) {
-    summary.name = models::repair_utf8(forbidden_channel->title);
+    summary.name = mtproto::utf8::repair(forbidden_channel->title);
     if (forbidden_channel->broadcast) summary.kind = "channel";
   } else {
     summary.name = "Unavailable chat";

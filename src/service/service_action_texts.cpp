@@ -1,6 +1,6 @@
 #include "service/service_action_texts.h"
 
-#include "models/utf8.h"
+#include "mtproto/utf8.h"
 
 namespace service {
 
@@ -17,10 +17,10 @@ std::string with_title(std::string_view prefix, const std::string& title) {
 }  // namespace
 
 std::string first_characters(std::string_view text, std::size_t limit) {
-  std::string valid = models::repair_utf8(text);
+  std::string valid = mtproto::utf8::repair(text);
   std::size_t end = 0;
   for (std::size_t count = 0; count < limit && end < valid.size(); ++count) {
-    end += models::utf8_sequence_length(valid, end);
+    end += mtproto::utf8::decode(valid, end).length;
   }
   valid.resize(end);
   return valid;

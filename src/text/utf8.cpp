@@ -15,37 +15,6 @@ const std::uint8_t* data_of(std::string_view bytes) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-  const auto* data = data_of(bytes);
-  const auto length = static_cast<std::int32_t>(bytes.size());
-  std::int32_t offset = 0;
-  while (offset < length) {
-    UChar32 code_point;
-    U8_NEXT(data, offset, length, code_point);
-    if (code_point < 0) return false;
-  }
-  return true;
-}
-
-std::string to_utf8_lossy(std::string_view bytes) {
-  const auto* data = data_of(bytes);
-  const auto length = static_cast<std::int32_t>(bytes.size());
-  std::string out;
-  out.reserve(bytes.size());
-  std::int32_t offset = 0;
-  while (offset < length) {
-    const std::int32_t start = offset;
-    UChar32 code_point;
-    U8_NEXT(data, offset, length, code_point);
-    if (code_point < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(bytes.substr(start, offset - start));
-    }
-  }
-  return out;
-}
-
 std::string_view trim_unicode_whitespace(std::string_view utf8) {
   const auto* data = data_of(utf8);
   std::int32_t begin = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mtproto/utf8.h"
 #include "tui/text.h"
-#include "tui/text_utf8.h"
 
 namespace tui::canvas {
 namespace {
@@ -23,9 +23,9 @@ void blank(Cell& cell) {
 void assign_symbol(std::string& out, std::string_view symbol) {
   out.clear();
   for (size_t pos = 0; pos < symbol.size();) {
-    const text::DecodedChar decoded = text::decode_char(symbol, pos);
-    if (out.size() + text::utf8_length(decoded.code_point) > kMaxSymbolBytes) break;
-    text::append_decoded(out, symbol, pos, decoded);
+    const mtproto::utf8::Decoded decoded = mtproto::utf8::decode(symbol, pos);
+    if (out.size() + mtproto::utf8::encoded_length(decoded.code_point) > kMaxSymbolBytes) break;
+    mtproto::utf8::append_decoded(out, symbol, pos, decoded);
     pos += decoded.length;
   }
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "tui/utf8_repair.h"
+#include "mtproto/utf8.h"
 
 namespace tui::input {
 namespace {
@@ -77,7 +77,7 @@ bool Decoder::continue_paste(std::vector<Event>& events) {
   const auto content = static_cast<std::size_t>(end - bytes.begin());
   append_to_paste(bytes.first(content));
   head_ += content + kPasteEnd.size();
-  events.push_back(Paste{repair_utf8(*paste_)});
+  events.push_back(Paste{mtproto::utf8::repair(*paste_)});
   paste_.reset();
   return true;
 }

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
+#include "mtproto/utf8.h"
 #include "tui/decimal_u16.h"
 #include "tui/input.h"
-#include "tui/utf8_repair.h"
 
 namespace tui::input {
 namespace {
@@ -137,14 +137,13 @@ Step escape_step(Bytes pending, Flush flush) {
 }
 
 Step utf8_step(Bytes pending, Flush flush) {
-  const std::size_t length = utf8_lead_length(pending[0]);
+  const std::size_t length = mtproto::utf8::lead_length(pending[0]);
   if (length == 0) return skip(1);
   if (pending.size() < length) {
     return flush == Flush::Yes ? skip(pending.size()) : incomplete();
   }
-  if (const auto c = decode_utf8_char(pending.first(length))) {
-    return emit(KeyCode::character(*c), length);
-  }
+  const mtproto::utf8::Decoded decoded = mtproto::utf8::decode(as_text(pending.first(length)), 0);
+  if (decoded.valid) return emit(KeyCode::character(decoded.code_point), length);
   // Only the lead byte goes; a stray continuation byte after it is then
   // dropped on its own.
   return skip(1);

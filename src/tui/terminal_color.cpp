@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "tui/utf8_repair.h"
+#include "mtproto/utf8.h"
 
 namespace tui::terminal {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // case (ASCII only).
 std::string variable_text(const EnvLookup& env, const char* name) {
   std::optional<std::string> value = env(name);
-  if (!value || !is_valid_utf8(*value)) return {};
+  if (!value || !mtproto::utf8::is_valid(*value)) return {};
   std::string text = std::move(*value);
   std::transform(text.begin(), text.end(), text.begin(), [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

@@ -1,10 +1,8 @@
 #include "tui/terminal_frame.h"
 
 #include <charconv>
-#include <cstdint>
-#include <span>
 
-#include "tui/utf8_repair.h"
+#include "mtproto/utf8.h"
 
 namespace tui::terminal {
 namespace {
@@ -157,10 +155,9 @@ void write_changes(const FrameSnapshot& previous, const Buffer& frame, ColorMode
 
 bool advances_predictably(std::string_view symbol) {
   if (symbol.empty()) return true;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(symbol.data());
-  if (symbol.size() == 1) return bytes[0] < 0x80 && in_predictable_range(bytes[0]);
-  const auto c = decode_utf8_char(std::span(bytes, symbol.size()));
-  return c.has_value() && in_predictable_range(*c);
+  const mtproto::utf8::Decoded decoded = mtproto::utf8::decode(symbol, 0);
+  return decoded.valid && decoded.length == symbol.size() &&
+         in_predictable_range(decoded.code_point);
 }
 
 void encode_frame(const FrameSnapshot* previous, const Buffer& frame, ColorMode mode,

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "mtproto/error.h"
-#include "tui/utf8_repair.h"
+#include "mtproto/utf8.h"
 
 extern char** environ;
 
@@ -166,7 +166,7 @@ std::string run_stty_program(const std::string& program, const std::vector<std::
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw mtproto::Error("stty exited with " + describe_status(status));
   }
-  return trim(repair_utf8(output));
+  return trim(mtproto::utf8::repair(output));
 }
 
 }  // namespace tui::terminal

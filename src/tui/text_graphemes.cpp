@@ -1,20 +1,22 @@
+#include "mtproto/utf8.h"
 #include "tui/text.h"
 #include "tui/text_tables.h"
-#include "tui/text_utf8.h"
 
 namespace tui::text {
+
+namespace utf8 = mtproto::utf8;
 
 std::optional<std::string_view> Graphemes::next() {
   if (rest_.empty()) return std::nullopt;
 
-  const DecodedChar first = decode_char(rest_, 0);
+  const utf8::Decoded first = utf8::decode(rest_, 0);
   const bool pictographic = is_pictographic(first.code_point);
   int regional_indicators = is_regional_indicator(first.code_point) ? 1 : 0;
   char32_t previous = first.code_point;
   size_t end = first.length;
 
   while (end < rest_.size()) {
-    const DecodedChar decoded = decode_char(rest_, end);
+    const utf8::Decoded decoded = utf8::decode(rest_, end);
     const char32_t c = decoded.code_point;
     bool joins;
     if (previous == kZeroWidthJoiner) {

@@ -1,7 +1,10 @@
+#include "mtproto/utf8.h"
 #include "tui/text.h"
-#include "tui/text_utf8.h"
 
 namespace tui::text {
+
+namespace utf8 = mtproto::utf8;
+
 namespace {
 
 bool is_removed_control(char32_t c) {
@@ -19,14 +22,14 @@ std::string sanitize(std::string_view text, bool single_line) {
   std::string out;
   out.reserve(text.size());
   for (size_t pos = 0; pos < text.size();) {
-    const DecodedChar decoded = decode_char(text, pos);
+    const utf8::Decoded decoded = utf8::decode(text, pos);
     const char32_t c = decoded.code_point;
     if (c == '\t') {
       out.append(single_line ? " " : "    ");
     } else if (c == '\n' || c == 0x2028 || c == 0x2029) {
       out.push_back(single_line ? ' ' : '\n');
     } else if (!is_removed_control(c)) {
-      append_decoded(out, text, pos, decoded);
+      utf8::append_decoded(out, text, pos, decoded);
     }
     pos += decoded.length;
   }
@@ -36,7 +39,7 @@ std::string sanitize(std::string_view text, bool single_line) {
 std::string truncate(std::string_view text, size_t max_width) {
   std::string out;
   if (str_width(text) <= max_width) {
-    append_repaired(out, text);
+    utf8::append_repaired(out, text);
     return out;
   }
   // Keep clusters while one column is left for the ellipsis.
@@ -45,7 +48,7 @@ std::string truncate(std::string_view text, size_t max_width) {
   while (const auto cluster = graphemes.next()) {
     const size_t cluster_width = grapheme_width(*cluster);
     if (width + cluster_width + 1 > max_width) break;
-    append_repaired(out, *cluster);
+    utf8::append_repaired(out, *cluster);
     width += cluster_width;
   }
   if (max_width > 0) out.append("\u2026");

@@ -1,8 +1,10 @@
+#include "mtproto/utf8.h"
 #include "tui/text.h"
 #include "tui/text_tables.h"
-#include "tui/text_utf8.h"
 
 namespace tui::text {
+
+namespace utf8 = mtproto::utf8;
 
 uint8_t char_width(char32_t c) {
   // Fast path: below the combining marks only the controls are zero-width.
@@ -15,7 +17,7 @@ uint8_t char_width(char32_t c) {
 
 uint8_t grapheme_width(std::string_view cluster) {
   if (cluster.empty()) return 0;
-  const DecodedChar first = decode_char(cluster, 0);
+  const utf8::Decoded first = utf8::decode(cluster, 0);
   const uint8_t width = char_width(first.code_point);
   if (width != 1) return width;
 
@@ -25,7 +27,7 @@ uint8_t grapheme_width(std::string_view cluster) {
   // Variation selector 16 and the keycap ask for the picture form, which only
   // pictographs and keycap bases have.
   for (size_t pos = 0; pos < rest.size();) {
-    const DecodedChar decoded = decode_char(rest, pos);
+    const utf8::Decoded decoded = utf8::decode(rest, pos);
     if (decoded.code_point == kVariationSelector16 ||
         decoded.code_point == kCombiningEnclosingKeycap) {
       const char32_t f = first.code_point;

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <optional>
 
+#include "mtproto/utf8.h"
 #include "tui/text.h"
 #include "tui/text_tables.h"
-#include "tui/text_utf8.h"
 
 namespace tui::text {
+
+namespace utf8 = mtproto::utf8;
+
 namespace {
 
 // t.me is the host of Telegram's public short links.
@@ -36,7 +39,7 @@ Kind word_kind(std::string_view word) {
     if (starts_with_ignoring_ascii_case(word, prefix)) return Kind::Link;
   }
   if (word.size() >= 2 && (word.front() == '@' || word.front() == '#') &&
-      is_alphanumeric(decode_char(word, 1).code_point)) {
+      is_alphanumeric(utf8::decode(word, 1).code_point)) {
     return Kind::Mention;
   }
   return Kind::Plain;
@@ -54,11 +57,11 @@ class Tokens {
 
   std::optional<Token> next() {
     if (rest_.empty()) return std::nullopt;
-    const DecodedChar first = decode_char(rest_, 0);
+    const utf8::Decoded first = utf8::decode(rest_, 0);
     const bool white_space = is_white_space(first.code_point);
     size_t end = first.length;
     while (end < rest_.size()) {
-      const DecodedChar decoded = decode_char(rest_, end);
+      const utf8::Decoded decoded = utf8::decode(rest_, end);
       if (is_white_space(decoded.code_point) != white_space) break;
       end += decoded.length;
     }
@@ -158,7 +161,7 @@ class ParagraphWrapper {
 
   void add(std::string_view text, Kind kind) {
     if (line_.empty() || line_.back().kind != kind) line_.push_back(Piece{{}, kind});
-    append_repaired(line_.back().text, text);
+    utf8::append_repaired(line_.back().text, text);
   }
 
   void finish_line() {

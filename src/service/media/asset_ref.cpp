@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "models/utf8.h"
+#include "mtproto/utf8.h"
 #include "service/chat_id.h"
 #include "service/tokens.h"
 
@@ -11,7 +11,7 @@ namespace service::media {
 nlohmann::ordered_json AssetRef::to_payload() const {
   return {
       {"v", v},
-      {"chat", models::repair_utf8(chat)},
+      {"chat", mtproto::utf8::repair(chat)},
       {"message", message},
       {"media", media},
   };

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "models/utf8.h"
 #include "mtproto/tl/api/DocumentAttribute.h"
+#include "mtproto/utf8.h"
 #include "service/media/dimensions.h"
 
 namespace service::media {
@@ -43,7 +43,7 @@ std::optional<std::int64_t> document_metadata(const tl::Ptr<tl::Document>& objec
   if (document == nullptr) return std::nullopt;
 
   asset.kind = kind_of(*document);
-  asset.mime_type = models::repair_utf8(document->mime_type);
+  asset.mime_type = mtproto::utf8::repair(document->mime_type);
   if (document->size >= 0) asset.size_bytes = static_cast<std::uint64_t>(document->size);
 
   bool named = false;
@@ -51,7 +51,7 @@ std::optional<std::int64_t> document_metadata(const tl::Ptr<tl::Document>& objec
   bool sized = false;
   for (const auto& attribute : document->attributes) {
     if (const auto* file_name = tl::as<tl::documentAttributeFilename>(attribute)) {
-      if (!named) asset.file_name = models::repair_utf8(file_name->file_name);
+      if (!named) asset.file_name = mtproto::utf8::repair(file_name->file_name);
       named = true;
     } else if (const auto* video = tl::as<tl::documentAttributeVideo>(attribute)) {
       if (!timed) asset.duration_seconds = video->duration;

@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "models/utf8.h"
+#include "mtproto/utf8.h"
 #include "service/base64url.h"
 #include "service/cursors.h"
 #include "service/tokens.h"
@@ -30,7 +30,7 @@ class RandomPayloads {
     for (std::uint64_t i = 0; i < length; ++i) out += pieces[pick(0, std::size(pieces) - 1)];
     // Random bytes too, repaired the way the writer repairs them.
     if (pick(0, 3) == 0)
-      out += models::repair_utf8(std::string(1, static_cast<char>(pick(0, 255))));
+      out += mtproto::utf8::repair(std::string(1, static_cast<char>(pick(0, 255))));
     return out;
   }
 

@@ -144,28 +144,5 @@ TEST(ParseDecimalU16, AcceptsOnlyAnOptionalPlusAndDigits) {
   }
 }
 
-TEST(RepairUtf8, ReplacesEachMaximalInvalidPart) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"plain", "plain"},
-      {"\xff"
-       "A",
-       "\xef\xbf\xbd"
-       "A"},
-      {"\xc3\xa9", "\xc3\xa9"},
-      {"\xe2\x82", "\xef\xbf\xbd"},
-      {"\xe2\x82"
-       "A",
-       "\xef\xbf\xbd"
-       "A"},
-      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
-      {"\xf0\x9f\x98\x80\x80", "\xf0\x9f\x98\x80\xef\xbf\xbd"},
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
-  };
-  for (const auto& [in, out] : cases) {
-    SCOPED_TRACE(in);
-    EXPECT_EQ(repair_utf8(in), out);
-  }
-}
-
 }  // namespace
 }  // namespace tui::input

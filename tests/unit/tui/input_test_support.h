@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "mtproto/utf8.h"
 #include "tui/input.h"
-#include "tui/utf8_repair.h"
 
 namespace tui::input {
 
@@ -23,7 +23,7 @@ inline void PrintTo(const Event& event, std::ostream* os) {
     *os << kind_name(key->code.kind);
     if (key->code.ch != 0) {
       std::string text;
-      append_utf8(text, key->code.ch);
+      mtproto::utf8::append(text, key->code.ch);
       *os << "('" << text << "')";
     }
   } else if (const auto* mouse = std::get_if<Mouse>(&event)) {

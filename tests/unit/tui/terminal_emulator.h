@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "mtproto/utf8.h"
 #include "tui/canvas.h"
 #include "tui/terminal_color.h"
-#include "tui/utf8_repair.h"
 
 namespace tui::terminal::testing {
 
@@ -179,12 +179,12 @@ class Emulator {
 
   // Terminals agree on the width of a single character of these ranges only.
   static bool predictable(std::string_view symbol) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(symbol.data());
     std::optional<char32_t> c;
     if (symbol.size() == 1) {
-      c = bytes[0];
-    } else {
-      c = decode_utf8_char(std::span(bytes, symbol.size()));
+      c = static_cast<std::uint8_t>(symbol[0]);
+    } else if (symbol.size() > 1) {
+      const mtproto::utf8::Decoded decoded = mtproto::utf8::decode(symbol, 0);
+      if (decoded.valid && decoded.length == symbol.size()) c = decoded.code_point;
     }
     if (!c) return false;
     const std::pair<char32_t, char32_t> ranges[] = {

@@ -1,8 +1,8 @@
-#include "tui/text_utf8.h"
+#include "mtproto/utf8.h"
 
-namespace tui::text {
+namespace mtproto::utf8 {
 
-void append_utf8(std::string& out, char32_t code_point) {
+void append(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {
     out.push_back(static_cast<char>(code_point));
   } else if (code_point < 0x800) {
@@ -20,23 +20,40 @@ void append_utf8(std::string& out, char32_t code_point) {
   }
 }
 
-void append_repaired(std::string& out, std::string_view text) {
-  size_t pos = 0;
+bool is_valid(std::string_view text) {
+  std::size_t pos = 0;
   while (pos < text.size()) {
-    // Copy the longest valid run at once; only invalid subparts are rewritten.
-    const size_t run_start = pos;
-    DecodedChar decoded = decode_char(text, pos);
+    const Decoded decoded = decode(text, pos);
+    if (!decoded.valid) return false;
+    pos += decoded.length;
+  }
+  return true;
+}
+
+void append_repaired(std::string& out, std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // Copy the longest valid run at once; only ill-formed subparts are rewritten.
+    const std::size_t run_start = pos;
+    Decoded decoded = decode(text, pos);
     while (decoded.valid) {
       pos += decoded.length;
       if (pos == text.size()) break;
-      decoded = decode_char(text, pos);
+      decoded = decode(text, pos);
     }
     out.append(text.substr(run_start, pos - run_start));
     if (pos < text.size()) {
-      append_utf8(out, kReplacementCharacter);
+      append(out, kReplacement);
       pos += decoded.length;
     }
   }
 }
 
-}  // namespace tui::text
+std::string repair(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_repaired(out, text);
+  return out;
+}
+
+}  // namespace mtproto::utf8
