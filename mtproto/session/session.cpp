@@ -287,11 +287,23 @@ void Session::handle_object(std::int64_t msg_id, ByteView body, Clock::time_poin
       const auto notice = tl::decode<mt::NewSession>(body);
       const auto* created = tl::as<mt::new_session_created>(notice);
       server_salt_ = created->server_salt;
+      // When the first message of the new session was a container, first_msg_id names
+      // the container, whose id is above those of the messages it carried: they did
+      // reach the new session and must not run twice.
+      std::vector<std::int64_t> carried_by_first;
+      if (const auto first = sent_.find(created->first_msg_id); first != sent_.end()) {
+        if (const auto* container = std::get_if<SentContainer>(&first->second)) {
+          carried_by_first = container->msg_ids;
+        }
+      }
       // The server's new session never saw what we sent before first_msg_id: send the
       // unanswered requests among them again.
       for (auto& [id, request] : requests_) {
-        if (!request.queued && !request.msg_ids.empty() &&
-            request.msg_ids.back() < created->first_msg_id) {
+        if (request.queued || request.msg_ids.empty()) continue;
+        const std::int64_t last = request.msg_ids.back();
+        if (last < created->first_msg_id &&
+            std::find(carried_by_first.begin(), carried_by_first.end(), last) ==
+                carried_by_first.end()) {
           queue_request(id);
         }
       }

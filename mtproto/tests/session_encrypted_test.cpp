@@ -447,6 +447,22 @@ TEST_F(SessionTest, NewSessionNoticeTakesItsSaltAndResendsWhatItMissed) {
   EXPECT_NE(first_packet.outer.msg_id, again.messages[0].msg_id);
 }
 
+TEST_F(SessionTest, NewSessionNamingAContainerResendsNothingItCarried) {
+  session_.send(request_body(1));
+  session_.send(request_body(2));
+  const ClientPacket packet = sent();
+  ASSERT_TRUE(packet.container);
+
+  // The server names the container, whose id is above those of the requests inside.
+  mt::new_session_created created;
+  created.first_msg_id = packet.outer.msg_id;
+  created.unique_id = 6;
+  created.server_salt = 4243;
+  EXPECT_TRUE(deliver(boxed(created)).empty());
+  EXPECT_EQ(session_.server_salt(), 4243);
+  EXPECT_FALSE(session_.next_packet(now_).has_value());
+}
+
 TEST_F(SessionTest, PingKeepsTheConnectionAndItsPongIsSwallowed) {
   session_.ping(99, 75);
   const ClientPacket packet = sent();
