@@ -13,11 +13,6 @@ namespace {
 
 using mtproto::net::Client;
 
-asio::awaitable<std::int32_t> config_dc(Client client) {
-  auto config = co_await client.invoke(mtproto::tl::help_getConfig{});
-  co_return mtproto::tl::as<mtproto::tl::config>(config)->this_dc;
-}
-
 asio::awaitable<mtproto::Bytes> first_chunk(Client client) {
   auto location = mtproto::tl::make<mtproto::tl::inputDocumentFileLocation>();
   location->id = 6000;

@@ -15,11 +15,6 @@ namespace {
 
 using mtproto::net::Client;
 
-asio::awaitable<std::int32_t> config_dc(Client client) {
-  auto config = co_await client.invoke(mtproto::tl::help_getConfig{});
-  co_return mtproto::tl::as<mtproto::tl::config>(config)->this_dc;
-}
-
 asio::awaitable<std::int32_t> config_dc_within(Client client, std::chrono::milliseconds limit) {
   co_return co_await mtproto::async::with_timeout(config_dc(client), limit,
                                                   "Telegram config request timed out");

@@ -14,6 +14,8 @@
 #include "fake_dc.h"
 #include "mtproto/net/client.h"
 #include "mtproto/net/pool.h"
+#include "mtproto/tl/api/Config.h"
+#include "mtproto/tl/api/functions/help_getConfig.h"
 
 namespace net_test {
 
@@ -74,5 +76,11 @@ class PoolUnderTest {
   std::optional<mtproto::net::Client> client_;
   std::future<void> runner_;
 };
+
+// The DC that answers help.getConfig: the cheapest request that shows where a call went.
+inline asio::awaitable<std::int32_t> config_dc(mtproto::net::Client client) {
+  auto config = co_await client.invoke(mtproto::tl::help_getConfig{});
+  co_return mtproto::tl::as<mtproto::tl::config>(config)->this_dc;
+}
 
 }  // namespace net_test

@@ -17,11 +17,6 @@ namespace {
 
 using mtproto::net::Client;
 
-asio::awaitable<std::int32_t> config_dc(Client client) {
-  auto config = co_await client.invoke(mtproto::tl::help_getConfig{});
-  co_return mtproto::tl::as<mtproto::tl::config>(config)->this_dc;
-}
-
 TEST(NetRouting, UserMigrationMovesTheHomeDataCenter) {
   FakeDc dc(basic_account());
   auto store = dc.seed_store(FakeDc::Keys::All);

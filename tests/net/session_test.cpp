@@ -23,11 +23,6 @@ asio::awaitable<std::int32_t> state_pts(Client client) {
   co_return mtproto::tl::as<mtproto::tl::updates_state>(state)->pts;
 }
 
-asio::awaitable<std::int32_t> config_dc(Client client) {
-  auto config = co_await client.invoke(mtproto::tl::help_getConfig{});
-  co_return mtproto::tl::as<mtproto::tl::config>(config)->this_dc;
-}
-
 TEST(NetSession, StoredKeyAnswersAndTheFirstRequestInitializesTheConnection) {
   FakeDc dc(basic_account());
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
