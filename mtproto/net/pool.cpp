@@ -77,7 +77,9 @@ void PoolShared::quit() {
   {
     std::lock_guard lock(mutex_);
     if (quitting_.exchange(true)) return;
-    connections = connections_;
+    // Each connection holds the pool; letting go of them here breaks that cycle, and
+    // the runner keeps every connection alive until its task has ended.
+    connections.swap(connections_);
   }
   for (auto& [dc, connection_to_dc] : connections) connection_to_dc->quit();
   started.close();
