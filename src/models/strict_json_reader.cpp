@@ -151,16 +151,26 @@ bool StrictJsonReader::take_null() {
   return true;
 }
 
-std::int64_t StrictJsonReader::read_signed(std::int64_t min, std::int64_t max,
-                                           std::string_view expected) {
+std::size_t StrictJsonReader::skip_whitespace_to_number(std::string_view expected) {
   skip_whitespace();
-  const std::size_t start = pos_;
   if (at_end() || (peek() != '-' && !is_digit(peek()))) fail_type(expected);
+  return pos_;
+}
+
+StrictJsonReader::Number StrictJsonReader::read_integer(std::size_t start,
+                                                        std::string_view expected) {
   const Number number = parse_number();
   if (!number.is_integer) {
     fail_at(start,
             decode_errors::invalid_type(decode_errors::floating_point(number.value), expected));
   }
+  return number;
+}
+
+std::int64_t StrictJsonReader::read_signed(std::int64_t min, std::int64_t max,
+                                           std::string_view expected) {
+  const std::size_t start = skip_whitespace_to_number(expected);
+  const Number number = read_integer(start, expected);
   // Magnitudes are at most 2^63 for negative numbers and 2^64 - 1 otherwise.
   if (number.negative) {
     const std::uint64_t limit = static_cast<std::uint64_t>(-(min + 1)) + 1;
@@ -178,14 +188,8 @@ std::int64_t StrictJsonReader::read_signed(std::int64_t min, std::int64_t max,
 }
 
 std::uint64_t StrictJsonReader::read_unsigned(std::uint64_t max, std::string_view expected) {
-  skip_whitespace();
-  const std::size_t start = pos_;
-  if (at_end() || (peek() != '-' && !is_digit(peek()))) fail_type(expected);
-  const Number number = parse_number();
-  if (!number.is_integer) {
-    fail_at(start,
-            decode_errors::invalid_type(decode_errors::floating_point(number.value), expected));
-  }
+  const std::size_t start = skip_whitespace_to_number(expected);
+  const Number number = read_integer(start, expected);
   if (number.negative && number.magnitude != 0) {
     fail_at(start, decode_errors::invalid_value(
                        decode_errors::integer(-static_cast<std::int64_t>(number.magnitude - 1) - 1),

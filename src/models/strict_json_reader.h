@@ -79,6 +79,10 @@ class StrictJsonReader {
     double value = 0;             // of any other number
   };
 
+  // The position of a number about to be read, after failing on anything else.
+  std::size_t skip_whitespace_to_number(std::string_view expected);
+  // A number without fraction or exponent; `start` locates the error.
+  Number read_integer(std::size_t start, std::string_view expected);
   std::int64_t read_signed(std::int64_t min, std::int64_t max, std::string_view expected);
   std::uint64_t read_unsigned(std::uint64_t max, std::string_view expected);
 
