@@ -127,27 +127,41 @@ void write_all(const Buffer& frame, ColorMode mode, std::string& out) {
   }
 }
 
+// The index of the first cell from index on that is not a narrow one-byte
+// cell equal to its counterpart in previous, or count. Such cells make up
+// most of a frame: this loop runs for nearly every cell of every frame, so it
+// is kept apart, with the processor's registers to itself.
+[[gnu::noinline]] std::size_t skip_equal_narrow(const FrameSnapshot& previous, const Cell* cells,
+                                                std::size_t index, std::size_t count) {
+  const FrameSnapshot::Packed* const remembered = previous.cells().data();
+  while (index < count && FrameSnapshot::same_narrow_one_byte(remembered[index], cells[index])) {
+    ++index;
+  }
+  return index;
+}
+
 void write_changes(const FrameSnapshot& previous, const Buffer& frame, ColorMode mode,
                    std::string& out) {
   CellWriter writer(out, mode);
   const std::size_t width = frame.width();
-  const Cell* cells = frame.cells().data();
-  const FrameSnapshot::Packed* remembered = previous.cells().data();
-  for (std::size_t r = 0; r < frame.height(); ++r) {
-    const std::size_t row_start = r * width;
-    const Cell* row = cells + row_start;
-    const FrameSnapshot::Packed* remembered_row = remembered + row_start;
-    for (std::size_t c = 0; c < width; ++c) {
-      const Cell& cell = row[c];
-      // Most cells of a frame are unchanged: this test runs for every one.
-      if (previous.same(remembered_row[c], cell)) {
-        if (cell.width != 2) continue;
-        // A wide character is sent again when its right half changed.
-        if (c + 1 == width || previous.same(remembered_row[c + 1], row[c + 1])) continue;
-      }
-      // The right half of a wide character is covered by the character.
-      if (cell.width != 0) writer.write(cell, r, c);
+  const Cell* const cells = frame.cells().data();
+  const FrameSnapshot::Packed* const remembered = previous.cells().data();
+  const std::size_t count = frame.cells().size();
+  // The cells from equal_from up to the one at hand are equal to their
+  // counterparts; those before equal_from have been dealt with.
+  std::size_t equal_from = 0;
+  for (std::size_t i = skip_equal_narrow(previous, cells, 0, count); i < count;
+       i = skip_equal_narrow(previous, cells, i + 1, count)) {
+    if (previous.same_other(remembered[i], cells[i])) continue;
+    const std::size_t row = i / width;
+    const std::size_t column = i % width;
+    // An equal wide character is sent again when the cell on its right changed.
+    if (i > equal_from && column != 0 && cells[i - 1].width == 2) {
+      writer.write(cells[i - 1], row, column - 1);
     }
+    // The right half of a wide character is covered by the character.
+    if (cells[i].width != 0) writer.write(cells[i], row, column);
+    equal_from = i + 1;
   }
 }
 

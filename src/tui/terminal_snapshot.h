@@ -5,6 +5,7 @@
 // window (16 bytes a cell instead of a whole Cell) keeps that comparison in
 // the processor's cache.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,13 +21,15 @@ static_assert(offsetof(canvas::Cell, fg) == offsetof(canvas::Cell, flags) + 2 &&
                   offsetof(canvas::Cell, bg) == offsetof(canvas::Cell, fg) + 3 &&
                   sizeof(canvas::Rgb) == 3 && sizeof(canvas::Cell::flags) == 2,
               "a cell's looks are read as the 8 bytes from flags to the end of bg");
+static_assert(std::endian::native == std::endian::little,
+              "a symbol's bytes are packed by loading them as little-endian words");
 
 class FrameSnapshot {
  public:
-  // symbol: the length of a symbol of up to 5 bytes, the cell's width and the
-  // symbol's bytes; any other cell is kept whole in long_cells_ and symbol
-  // holds kLongCell and its index there. looks: flags, foreground and
-  // background.
+  // symbol: for a symbol of up to 5 bytes, its bytes, then its length (bits
+  // 40 to 47) and the cell's width (bits 48 to 55); any other cell is kept
+  // whole in long_cells_ and symbol holds kLongCell and its index there.
+  // looks: flags, foreground and background.
   struct Packed {
     std::uint64_t symbol;
     std::uint64_t looks;
@@ -44,13 +47,25 @@ class FrameSnapshot {
   // Whether cell equals the remembered cell packed (one of cells()): the same
   // symbol, width, both bytes of flags, foreground and background.
   bool same(const Packed& packed, const canvas::Cell& cell) const {
+    return same_narrow_one_byte(packed, cell) || same_other(packed, cell);
+  }
+
+  // Whether cell holds a one-byte symbol of width 1 (a space, a letter, a
+  // digit: most cells of a frame) and equals the remembered cell packed.
+  // False leaves the question open for the other cells: same_other() settles
+  // it. A handful of loads and compares, no packing of the cell: this test
+  // runs for nearly every cell of every frame.
+  static bool same_narrow_one_byte(const Packed& packed, const canvas::Cell& cell) {
+    if (cell.symbol.size() != 1 || cell.width != 1) return false;
+    const auto first = static_cast<unsigned char>(cell.symbol.data()[0]);
+    return packed.symbol == (first | kNarrowOneByte) && packed.looks == looks(cell);
+  }
+
+  // same() for the cells that same_narrow_one_byte() does not settle: a
+  // symbol of another length or a cell of another width.
+  bool same_other(const Packed& packed, const canvas::Cell& cell) const {
     if (packed.looks != looks(cell)) return false;
     const std::size_t size = cell.symbol.size();
-    // Most symbols are one byte: a space, a letter, a digit.
-    if (size == 1) [[likely]] {
-      return packed.symbol == (1 | (std::uint64_t{cell.width} << 8) |
-                               (std::uint64_t{static_cast<unsigned char>(cell.symbol[0])} << 16));
-    }
     if (size <= kInlineSymbolBytes) {
       return packed.symbol == inline_symbol(cell.symbol.data(), size, cell.width);
     }
@@ -66,14 +81,34 @@ class FrameSnapshot {
   // Five bytes hold any single character and leave the top byte, and so the
   // long-cell bit, clear.
   static constexpr std::size_t kInlineSymbolBytes = 5;
+  static constexpr int kSizeShift = 40;
+  static constexpr int kWidthShift = 48;
+  // The symbol word of a one-byte symbol of width 1, less the byte.
+  static constexpr std::uint64_t kNarrowOneByte =
+      (std::uint64_t{1} << kSizeShift) | (std::uint64_t{1} << kWidthShift);
 
-  // The packed symbol word of a cell whose symbol fits: the length in the
-  // lowest byte, the width in the next, then the symbol's bytes.
+  // The packed symbol word of a cell whose symbol fits.
   static std::uint64_t inline_symbol(const char* bytes, std::size_t size, std::uint8_t width) {
-    std::uint64_t word = size | (std::uint64_t{width} << 8);
-    for (std::size_t i = 0; i < size; ++i) {
-      word |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i + 16);
-    }
+    return symbol_bytes(bytes, size) | (std::uint64_t{size} << kSizeShift) |
+           (std::uint64_t{width} << kWidthShift);
+  }
+
+  // The size (at most 5) bytes at bytes, the first in the lowest byte. Two
+  // loads that may overlap read them without a loop.
+  static std::uint64_t symbol_bytes(const char* bytes, std::size_t size) {
+    if (size >= 4)
+      return load<std::uint32_t>(bytes) |
+             (load<std::uint32_t>(bytes + size - 4) << (8 * (size - 4)));
+    if (size >= 2)
+      return load<std::uint16_t>(bytes) |
+             (load<std::uint16_t>(bytes + size - 2) << (8 * (size - 2)));
+    return size == 1 ? static_cast<unsigned char>(bytes[0]) : 0;
+  }
+
+  template <typename Word>
+  static std::uint64_t load(const char* bytes) {
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
     return word;
   }
 
