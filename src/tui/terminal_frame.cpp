@@ -1,6 +1,7 @@
 #include "tui/terminal_frame.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "mtproto/utf8.h"
 
@@ -127,17 +128,24 @@ void write_all(const Buffer& frame, ColorMode mode, std::string& out) {
   }
 }
 
-// The index of the first cell from index on that is not a narrow one-byte
-// cell equal to its counterpart in previous, or count. Such cells make up
-// most of a frame: this loop runs for nearly every cell of every frame, so it
-// is kept apart, with the processor's registers to itself.
-[[gnu::noinline]] std::size_t skip_equal_narrow(const FrameSnapshot& previous, const Cell* cells,
-                                                std::size_t index, std::size_t count) {
-  const FrameSnapshot::Packed* const remembered = previous.cells().data();
-  while (index < count && FrameSnapshot::same_narrow_one_byte(remembered[index], cells[index])) {
-    ++index;
+// Whether row r of frame equals the remembered row. Most rows of a frame
+// are unchanged, and this settles each one by its keys alone: compared in
+// bulk, or worked out afresh for a row whose cells were changed behind them.
+// Rows with long symbols are left to the comparison cell by cell.
+bool row_unchanged(const FrameSnapshot& previous, const Buffer& frame, std::uint16_t r) {
+  const std::size_t begin = std::size_t{r} * frame.width();
+  const std::size_t end = begin + frame.width();
+  if (previous.has_long_cell(begin, end)) return false;
+  const canvas::CellKey* const remembered = previous.keys().data();
+  if (frame.row_keys_current(r)) {
+    return std::memcmp(frame.keys().data() + begin, remembered + begin,
+                       frame.width() * sizeof(canvas::CellKey)) == 0;
   }
-  return index;
+  const Cell* const cells = frame.cells().data();
+  for (std::size_t i = begin; i < end; ++i) {
+    if (canvas::cell_key(cells[i]) != remembered[i]) return false;
+  }
+  return true;
 }
 
 void write_changes(const FrameSnapshot& previous, const Buffer& frame, ColorMode mode,
@@ -145,23 +153,25 @@ void write_changes(const FrameSnapshot& previous, const Buffer& frame, ColorMode
   CellWriter writer(out, mode);
   const std::size_t width = frame.width();
   const Cell* const cells = frame.cells().data();
-  const FrameSnapshot::Packed* const remembered = previous.cells().data();
-  const std::size_t count = frame.cells().size();
-  // The cells from equal_from up to the one at hand are equal to their
-  // counterparts; those before equal_from have been dealt with.
-  std::size_t equal_from = 0;
-  for (std::size_t i = skip_equal_narrow(previous, cells, 0, count); i < count;
-       i = skip_equal_narrow(previous, cells, i + 1, count)) {
-    if (previous.same_other(remembered[i], cells[i])) continue;
-    const std::size_t row = i / width;
-    const std::size_t column = i % width;
-    // An equal wide character is sent again when the cell on its right changed.
-    if (i > equal_from && column != 0 && cells[i - 1].width == 2) {
-      writer.write(cells[i - 1], row, column - 1);
+  for (std::uint16_t r = 0; r < frame.height(); ++r) {
+    if (row_unchanged(previous, frame, r)) continue;
+    const bool keys_current = frame.row_keys_current(r);
+    const auto same = [&](std::size_t i) {
+      const canvas::CellKey key = keys_current ? frame.keys()[i] : canvas::cell_key(cells[i]);
+      return previous.same(i, key, cells[i]);
+    };
+    const std::size_t row_start = std::size_t{r} * width;
+    for (std::size_t c = 0; c < width; ++c) {
+      const std::size_t i = row_start + c;
+      const Cell& cell = cells[i];
+      if (same(i)) {
+        if (cell.width != 2) continue;
+        // A wide character is sent again when its right half changed.
+        if (c + 1 == width || same(i + 1)) continue;
+      }
+      // The right half of a wide character is covered by the character.
+      if (cell.width != 0) writer.write(cell, r, c);
     }
-    // The right half of a wide character is covered by the character.
-    if (cells[i].width != 0) writer.write(cells[i], row, column);
-    equal_from = i + 1;
   }
 }
 
