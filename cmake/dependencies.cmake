@@ -1,14 +1,32 @@
 # Every library comes from Debian packages installed by scripts/setup.
+#
+# The program links its libraries statically. A command such as `--version` or `status`
+# is over in milliseconds, and every shared library costs each run the dynamic loader's
+# mapping and symbol relocation, which here took three times as long as the program
+# itself. Debian ships spdlog and fmt only as shared libraries, so both are compiled in
+# from their headers.
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
+
+set(VINTORAK_SAVED_LIBRARY_SUFFIXES ${CMAKE_FIND_LIBRARY_SUFFIXES})
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+set(OPENSSL_USE_STATIC_LIBS TRUE)
 find_package(OpenSSL 3 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(SQLite3 REQUIRED)
-find_package(nlohmann_json 3 REQUIRED)
-find_package(spdlog REQUIRED)
-find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(ICU REQUIRED COMPONENTS uc)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
+set(CMAKE_FIND_LIBRARY_SUFFIXES ${VINTORAK_SAVED_LIBRARY_SUFFIXES})
+
+# libicuuc.a calls into the C library's dynamic loading and threads.
+set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${CMAKE_DL_LIBS} Threads::Threads)
+
+find_package(nlohmann_json 3 REQUIRED)
+find_package(fmt REQUIRED)
+add_library(spdlog_compiled_in INTERFACE)
+target_compile_definitions(spdlog_compiled_in INTERFACE SPDLOG_FMT_EXTERNAL)
+target_link_libraries(spdlog_compiled_in INTERFACE fmt::fmt-header-only Threads::Threads)
 
 # Standalone Asio is header-only.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)

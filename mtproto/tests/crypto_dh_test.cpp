@@ -11,11 +11,9 @@
 namespace mtproto::crypto {
 namespace {
 
+using testing::BnFree;
 using testing::HexFixture;
 
-struct BnFree {
-  void operator()(BIGNUM* n) const { BN_free(n); }
-};
 using Bn = std::unique_ptr<BIGNUM, BnFree>;
 
 Bn to_bn(ByteView bytes) {

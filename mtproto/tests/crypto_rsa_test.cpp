@@ -20,13 +20,11 @@
 namespace mtproto::crypto {
 namespace {
 
+using testing::BnFree;
 using testing::HexFixture;
 
 struct PkeyFree {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct BnFree {
-  void operator()(BIGNUM* n) const { BN_free(n); }
 };
 
 // A fresh 2048-bit key pair, standing in for a server's key.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/bn.h>
+
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -11,6 +13,10 @@
 #include "mtproto/bytes.h"
 
 namespace mtproto::crypto::testing {
+
+struct BnFree {
+  void operator()(BIGNUM* n) const { BN_free(n); }
+};
 
 inline Bytes from_hex(std::string_view hex) {
   auto nibble = [](char c) -> int {

@@ -28,12 +28,7 @@ namespace {
 using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using testing::hex;
-
-Ptr<Peer> peer_user(std::int64_t id) {
-  auto peer = make<peerUser>();
-  peer->user_id = id;
-  return peer;
-}
+using testing::peer_user;
 
 // The message of `decode` failing on `data`.
 template <class T>

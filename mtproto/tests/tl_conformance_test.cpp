@@ -61,14 +61,9 @@ namespace mtproto::tl {
 namespace {
 
 using testing::hex;
+using testing::peer_user;
 using testing::pattern;
 using testing::unhex;
-
-Ptr<Peer> peer_user(std::int64_t id) {
-  auto peer = make<peerUser>();
-  peer->user_id = id;
-  return peer;
-}
 
 Ptr<Peer> peer_channel() {
   auto peer = make<peerChannel>();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mtproto/bytes.h"
+#include "mtproto/tl/api/Peer.h"
 
 namespace mtproto::tl::testing {
 
@@ -25,6 +26,12 @@ inline Bytes unhex(const std::string& text) {
     data.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
   }
   return data;
+}
+
+inline Ptr<Peer> peer_user(std::int64_t id) {
+  auto peer = make<peerUser>();
+  peer->user_id = id;
+  return peer;
 }
 
 // `length` bytes counting up from `start` in steps of 7: recognisable filler, the same

@@ -82,6 +82,7 @@ asio::awaitable<int> async_main(std::vector<std::string> args, Runtime runtime) 
     co_return answer_parse_error(*error);
   }
   const cli::Cli cli = std::get<cli::Cli>(std::move(parsed));
+  runtime.worker_threads->start();
   const bool is_tui = std::holds_alternative<cli::Tui>(cli.subcommand);
   const bool is_mcp = std::holds_alternative<cli::Mcp>(cli.subcommand);
 

@@ -6,7 +6,6 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-#include <asio/thread_pool.hpp>
 #include <cerrno>
 #include <csignal>
 #include <exception>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "app/async_main.h"
+#include "app/worker_threads.h"
 
 namespace app {
 
@@ -48,7 +48,7 @@ int run_process(int argc, char** argv) {
   // Writing to a closed pipe then fails with EPIPE instead of ending the process.
   std::signal(SIGPIPE, SIG_IGN);
 
-  std::optional<asio::thread_pool> workers;
+  std::optional<WorkerThreads> workers;
   std::optional<asio::io_context> main_context;
   try {
     main_context.emplace();
@@ -61,18 +61,19 @@ int run_process(int argc, char** argv) {
   std::exception_ptr failure;
   asio::co_spawn(*main_context,
                  async_main(std::vector<std::string>(argv, argv + argc),
-                            Runtime{main_context->get_executor(), workers->get_executor()}),
+                            Runtime{main_context->get_executor(), workers->executor(), &*workers}),
                  [&](std::exception_ptr thrown, int result) {
                    failure = thrown;
                    status = result;
                  });
   main_context->run();
   workers->stop();
-  workers->join();
 
   if (failure) {
     try {
       std::rethrow_exception(failure);
+    } catch (const WorkerStartFailure& error) {
+      return stop(fmt::format("Failed building the Runtime: {}", error.what()));
     } catch (const std::exception& error) {
       return stop(fmt::format("the main thread stopped: {}", error.what()));
     } catch (...) {

@@ -15,7 +15,6 @@ using namespace testing;
 using namespace std::chrono_literals;
 using Clock = Decoder::Clock;
 
-const std::string ESC = "\x1b";
 const Clock::time_point T0 = Clock::time_point{} + 1h;
 
 TEST(DecoderWait, SequenceInThreeChunksSetsAndClearsPendingSince) {

@@ -14,7 +14,6 @@ namespace {
 using namespace testing;
 using Clock = Decoder::Clock;
 
-const std::string ESC = "\x1b";
 const std::string PASTE_START = ESC + "[200~";
 const std::string PASTE_END = ESC + "[201~";
 

@@ -39,6 +39,8 @@ inline void PrintTo(const Event& event, std::ostream* os) {
 
 namespace tui::input::testing {
 
+inline const std::string ESC = "\x1b";
+
 using K = KeyCode::Kind;
 using Events = std::vector<Event>;
 
