@@ -45,7 +45,7 @@ std::shared_ptr<DcConnection> PoolShared::existing_connection(std::int32_t dc) {
   return it == connections_.end() ? nullptr : it->second;
 }
 
-asio::awaitable<Bytes> PoolShared::send(std::int32_t dc, Bytes request) {
+asio::awaitable<SharedBytes> PoolShared::send(std::int32_t dc, Bytes request) {
   auto connection_to_dc = connection(dc);
   if (!connection_to_dc) throw Error("Telegram connection is shut down");
   auto job = std::make_shared<Job>(executor, std::move(request));
