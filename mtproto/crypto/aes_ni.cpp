@@ -1,12 +1,17 @@
-// AES-IGE on the AES-NI instructions. IGE is serial in both directions (each
-// block needs the previous plaintext), so speed comes from keeping the chain's
-// critical path short: the XOR with the previous plaintext or ciphertext is
-// folded into the first and last round keys, leaving 14 AES rounds per block.
+// AES-IGE and AES-CTR on the AES-NI instructions. IGE is serial in both directions
+// (each block needs the previous plaintext), so speed comes from keeping the chain's
+// critical path short: the XOR with the previous plaintext or ciphertext is folded
+// into the first and last round keys, leaving 14 AES rounds per block. CTR blocks are
+// independent: eight go through the rounds together.
+#include "mtproto/crypto/aes_ctr.h"
 #include "mtproto/crypto/aes_ige.h"
 
 #ifdef MTPROTO_CRYPTO_HAVE_AES_NI
 
 #include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "mtproto/crypto/secure_bytes.h"
 
@@ -81,6 +86,21 @@ MTPROTO_AES_NI inline void store(std::uint8_t* bytes, __m128i value) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), value);
 }
 
+inline std::uint64_t load_u64(const std::uint8_t* bytes) {
+  std::uint64_t value = 0;
+  std::memcpy(&value, bytes, sizeof(value));
+  return value;
+}
+
+inline void store_u64(std::uint8_t* bytes, std::uint64_t value) {
+  std::memcpy(bytes, &value, sizeof(value));
+}
+
+MTPROTO_AES_NI inline __m128i counter_block(std::uint64_t high, std::uint64_t low) {
+  return _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(low)),
+                        static_cast<long long>(__builtin_bswap64(high)));
+}
+
 }  // namespace
 
 bool cpu_has_aes_ni() {
@@ -123,6 +143,44 @@ MTPROTO_AES_NI void aes_ige_decrypt_aes_ni(std::span<std::uint8_t> data, AesKey 
     previous_cipher = cipher;
     store(chunk, previous_plain);
   }
+}
+
+MTPROTO_AES_NI void aes256_expand_key_aes_ni(std::span<const std::uint8_t, 32> key,
+                                             std::span<std::uint8_t, 240> round_keys) {
+  Schedule schedule;
+  expand_encryption_keys(key, schedule.keys);
+  for (int i = 0; i <= kRounds; ++i) store(round_keys.data() + 16 * i, schedule.keys[i]);
+}
+
+MTPROTO_AES_NI void aes_ctr_xor_blocks_aes_ni(std::span<const std::uint8_t, 240> round_keys,
+                                              std::span<std::uint8_t, 16> counter,
+                                              std::span<std::uint8_t> data) {
+  Schedule schedule;
+  const __m128i* k = schedule.keys;
+  for (int i = 0; i <= kRounds; ++i) schedule.keys[i] = load(round_keys.data() + 16 * i);
+  // The counter is one 128-bit big-endian number.
+  std::uint64_t high = __builtin_bswap64(load_u64(counter.data()));
+  std::uint64_t low = __builtin_bswap64(load_u64(counter.data() + 8));
+  constexpr std::size_t kLanes = 8;
+  std::size_t offset = 0;
+  while (data.size() - offset >= 16) {
+    const std::size_t lanes = std::min(kLanes, (data.size() - offset) / 16);
+    __m128i state[kLanes];
+    for (std::size_t i = 0; i < lanes; ++i) {
+      state[i] = _mm_xor_si128(counter_block(high, low), k[0]);
+      if (++low == 0) ++high;
+    }
+    for (int round = 1; round < kRounds; ++round) {
+      for (std::size_t i = 0; i < lanes; ++i) state[i] = _mm_aesenc_si128(state[i], k[round]);
+    }
+    for (std::size_t i = 0; i < lanes; ++i) {
+      std::uint8_t* block = data.data() + offset + 16 * i;
+      store(block, _mm_xor_si128(load(block), _mm_aesenclast_si128(state[i], k[kRounds])));
+    }
+    offset += 16 * lanes;
+  }
+  store_u64(counter.data(), __builtin_bswap64(high));
+  store_u64(counter.data() + 8, __builtin_bswap64(low));
 }
 
 }  // namespace mtproto::crypto::detail
