@@ -183,6 +183,141 @@ MTPROTO_AES_NI void aes_ctr_xor_blocks_aes_ni(std::span<const std::uint8_t, 240>
   store_u64(counter.data() + 8, __builtin_bswap64(low));
 }
 
+namespace {
+
+#define MTPROTO_AES_SHA __attribute__((target("aes,sha,sse4.1,ssse3")))
+
+alignas(16) constexpr std::uint32_t kSha256RoundConstants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+// SHA-256 state in the register layout of the SHA instructions: ABEF and CDGH.
+struct Sha256State {
+  __m128i abef;
+  __m128i cdgh;
+};
+
+MTPROTO_AES_SHA Sha256State sha256_initial_state() {
+  const __m128i abcd = _mm_set_epi32(static_cast<int>(0xa54ff53a), 0x3c6ef372,
+                                     static_cast<int>(0xbb67ae85), 0x6a09e667);
+  const __m128i efgh = _mm_set_epi32(0x5be0cd19, 0x1f83d9ab, static_cast<int>(0x9b05688c),
+                                     0x510e527f);
+  const __m128i badc = _mm_shuffle_epi32(abcd, 0xb1);
+  const __m128i hgfe = _mm_shuffle_epi32(efgh, 0x1b);
+  return {_mm_alignr_epi8(badc, hgfe, 8), _mm_blend_epi16(hgfe, badc, 0xf0)};
+}
+
+// One 64-byte block: sixteen groups of four rounds, the message schedule four words
+// at a time.
+MTPROTO_AES_SHA inline void sha256_block(Sha256State& state, const std::uint8_t* block) {
+  const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+  __m128i abef = state.abef;
+  __m128i cdgh = state.cdgh;
+  __m128i w[4];
+  for (int group = 0; group < 16; ++group) {
+    if (group < 4) w[group] = _mm_shuffle_epi8(load(block + 16 * group), byte_swap);
+    __m128i words = _mm_add_epi32(
+        w[group % 4],
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kSha256RoundConstants + 4 * group)));
+    cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
+    if (group >= 3 && group <= 14) {
+      __m128i& next = w[(group + 1) % 4];
+      next = _mm_add_epi32(next, _mm_alignr_epi8(w[group % 4], w[(group + 3) % 4], 4));
+      next = _mm_sha256msg2_epu32(next, w[group % 4]);
+    }
+    words = _mm_shuffle_epi32(words, 0x0e);
+    abef = _mm_sha256rnds2_epu32(abef, cdgh, words);
+    if (group >= 1 && group <= 12) {
+      w[(group + 3) % 4] = _mm_sha256msg1_epu32(w[(group + 3) % 4], w[group % 4]);
+    }
+  }
+  state.abef = _mm_add_epi32(state.abef, abef);
+  state.cdgh = _mm_add_epi32(state.cdgh, cdgh);
+}
+
+MTPROTO_AES_SHA std::array<std::uint8_t, 32> sha256_digest(const Sha256State& state) {
+  const __m128i feba = _mm_shuffle_epi32(state.abef, 0x1b);
+  const __m128i dchg = _mm_shuffle_epi32(state.cdgh, 0xb1);
+  const __m128i dcba = _mm_blend_epi16(feba, dchg, 0xf0);
+  const __m128i hgfe = _mm_alignr_epi8(dchg, feba, 8);
+  // The words big-endian: A first.
+  const __m128i word_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+  std::array<std::uint8_t, 32> digest;
+  store(digest.data(), _mm_shuffle_epi8(dcba, word_swap));
+  store(digest.data() + 16, _mm_shuffle_epi8(hgfe, word_swap));
+  return digest;
+}
+
+}  // namespace
+
+bool cpu_has_aes_ni_and_sha() {
+  __builtin_cpu_init();
+  return cpu_has_aes_ni() && __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") &&
+         __builtin_cpu_supports("ssse3");
+}
+
+MTPROTO_AES_SHA std::array<std::uint8_t, 32> aes_ige_decrypt_sha256_x86(
+    std::span<std::uint8_t> data, AesKey key, AesIgeIv iv, std::span<const std::uint8_t, 32> prefix) {
+  Schedule schedule;
+  const __m128i* k = schedule.keys;
+  expand_decryption_keys(key, schedule.keys);
+  __m128i previous_cipher = load(iv.data());
+  __m128i previous_plain = load(iv.data() + 16);
+  Sha256State hash = sha256_initial_state();
+
+  // The hash runs 32 bytes behind the data (the prefix comes first): its block n is the
+  // data from 64n - 32 to 64n + 32, complete once the data's block group n is decrypted.
+  SecretArray<64> first;
+  std::copy(prefix.begin(), prefix.end(), first.data());
+  const std::size_t groups = data.size() / 64;
+  for (std::size_t group = 0; group <= groups; ++group) {
+    // Four IGE blocks of this group (fewer at the end)...
+    const std::size_t end = std::min(data.size(), 64 * group + 64);
+    for (std::size_t offset = 64 * group; offset < end; offset += 16) {
+      std::uint8_t* chunk = data.data() + offset;
+      const __m128i cipher = load(chunk);
+      __m128i state = _mm_xor_si128(_mm_xor_si128(cipher, k[0]), previous_plain);
+      for (int round = 1; round < kRounds; ++round) state = _mm_aesdec_si128(state, k[round]);
+      previous_plain = _mm_aesdeclast_si128(state, _mm_xor_si128(k[kRounds], previous_cipher));
+      previous_cipher = cipher;
+      store(chunk, previous_plain);
+    }
+    // ...and the hash block that the previous groups completed, which does not wait on
+    // them.
+    if (group == 1) {
+      std::copy_n(data.data(), 32, first.data() + 32);
+      sha256_block(hash, first.data());
+    } else if (group > 1) {
+      sha256_block(hash, data.data() + 64 * group - 96);
+    }
+  }
+
+  // The tail after the last whole hash block, then SHA-256's padding: 0x80, zeros and
+  // the length in bits, big-endian.
+  const std::size_t total = prefix.size() + data.size();
+  const std::size_t hashed = 64 * groups;
+  SecretArray<128> tail;
+  const std::size_t tail_size = total - hashed;
+  if (hashed == 0) {
+    std::copy(prefix.begin(), prefix.end(), tail.data());
+    std::copy(data.begin(), data.end(), tail.data() + 32);
+  } else {
+    std::copy(data.begin() + static_cast<std::ptrdiff_t>(hashed - 32), data.end(), tail.data());
+  }
+  tail[tail_size] = 0x80;
+  const std::size_t padded = tail_size + 9 <= 64 ? 64 : 128;
+  const std::uint64_t bits = static_cast<std::uint64_t>(total) * 8;
+  for (int i = 0; i < 8; ++i) tail[padded - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  for (std::size_t offset = 0; offset < padded; offset += 64) sha256_block(hash, tail.data() + offset);
+  return sha256_digest(hash);
+}
+
 }  // namespace mtproto::crypto::detail
 
 #endif  // MTPROTO_CRYPTO_HAVE_AES_NI

@@ -99,10 +99,8 @@ DecryptedMessage decrypt_message(const crypto::AuthKey& auth_key, std::span<std:
   std::copy_n(packet.begin() + 8, msg_key.size(), msg_key.begin());
   const std::size_t encrypted_size = (packet.size() - kOuterHeaderBytes) / 16 * 16;
   const auto plaintext = packet.subspan(kOuterHeaderBytes, encrypted_size);
-  crypto::aes_ige_decrypt(plaintext,
-                          crypto::derive_message_aes_key_iv(auth_key, msg_key, direction));
-
-  const crypto::MsgKey expected = crypto::compute_msg_key(auth_key, plaintext, direction);
+  const crypto::MsgKey expected =
+      crypto::decrypt_message_data(auth_key, msg_key, plaintext, direction);
   if (CRYPTO_memcmp(expected.data(), msg_key.data(), msg_key.size()) != 0) {
     throw Error("Encrypted message failed its integrity check");
   }
