@@ -161,23 +161,29 @@ MTPROTO_AES_NI void aes_ctr_xor_blocks_aes_ni(std::span<const std::uint8_t, 240>
   // The counter is one 128-bit big-endian number.
   std::uint64_t high = __builtin_bswap64(load_u64(counter.data()));
   std::uint64_t low = __builtin_bswap64(load_u64(counter.data() + 8));
-  constexpr std::size_t kLanes = 8;
   std::size_t offset = 0;
-  while (data.size() - offset >= 16) {
-    const std::size_t lanes = std::min(kLanes, (data.size() - offset) / 16);
+  // Eight blocks at a time, a count the compiler unrolls so the states stay in registers.
+  constexpr std::size_t kLanes = 8;
+  for (; data.size() - offset >= 16 * kLanes; offset += 16 * kLanes) {
     __m128i state[kLanes];
-    for (std::size_t i = 0; i < lanes; ++i) {
+    for (std::size_t i = 0; i < kLanes; ++i) {
       state[i] = _mm_xor_si128(counter_block(high, low), k[0]);
       if (++low == 0) ++high;
     }
     for (int round = 1; round < kRounds; ++round) {
-      for (std::size_t i = 0; i < lanes; ++i) state[i] = _mm_aesenc_si128(state[i], k[round]);
+      for (std::size_t i = 0; i < kLanes; ++i) state[i] = _mm_aesenc_si128(state[i], k[round]);
     }
-    for (std::size_t i = 0; i < lanes; ++i) {
+    for (std::size_t i = 0; i < kLanes; ++i) {
       std::uint8_t* block = data.data() + offset + 16 * i;
       store(block, _mm_xor_si128(load(block), _mm_aesenclast_si128(state[i], k[kRounds])));
     }
-    offset += 16 * lanes;
+  }
+  for (; data.size() - offset >= 16; offset += 16) {
+    __m128i state = _mm_xor_si128(counter_block(high, low), k[0]);
+    if (++low == 0) ++high;
+    for (int round = 1; round < kRounds; ++round) state = _mm_aesenc_si128(state, k[round]);
+    std::uint8_t* block = data.data() + offset;
+    store(block, _mm_xor_si128(load(block), _mm_aesenclast_si128(state, k[kRounds])));
   }
   store_u64(counter.data(), __builtin_bswap64(high));
   store_u64(counter.data() + 8, __builtin_bswap64(low));
