@@ -219,32 +219,61 @@ MTPROTO_AES_SHA Sha256State sha256_initial_state() {
   return {_mm_alignr_epi8(badc, hgfe, 8), _mm_blend_epi16(hgfe, badc, 0xf0)};
 }
 
-// One 64-byte block: sixteen groups of four rounds, the message schedule four words
-// at a time.
-MTPROTO_AES_SHA inline void sha256_block(Sha256State& state, const std::uint8_t* block) {
-  const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
-  __m128i abef = state.abef;
-  __m128i cdgh = state.cdgh;
-  __m128i w[4];
-  for (int group = 0; group < 16; ++group) {
-    if (group < 4) w[group] = _mm_shuffle_epi8(load(block + 16 * group), byte_swap);
-    __m128i words = _mm_add_epi32(
-        w[group % 4],
-        _mm_load_si128(reinterpret_cast<const __m128i*>(kSha256RoundConstants + 4 * group)));
-    cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
-    if (group >= 3 && group <= 14) {
-      __m128i& next = w[(group + 1) % 4];
-      next = _mm_add_epi32(next, _mm_alignr_epi8(w[group % 4], w[(group + 3) % 4], 4));
-      next = _mm_sha256msg2_epu32(next, w[group % 4]);
-    }
-    words = _mm_shuffle_epi32(words, 0x0e);
-    abef = _mm_sha256rnds2_epu32(abef, cdgh, words);
-    if (group >= 1 && group <= 12) {
-      w[(group + 3) % 4] = _mm_sha256msg1_epu32(w[(group + 3) % 4], w[group % 4]);
+// One 64-byte block being hashed: sixteen groups of four rounds, the message schedule
+// four words at a time. The groups can be run a few at a time, between other work.
+struct Sha256Block {
+  MTPROTO_AES_SHA Sha256Block(const Sha256State& state, const std::uint8_t* block_in)
+      : abef(state.abef), cdgh(state.cdgh), block(block_in) {}
+
+  template <int First, int Last>
+  MTPROTO_AES_SHA inline void run_groups() {
+    const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    for (int group = First; group < Last; ++group) {
+      if (group < 4) w[group] = _mm_shuffle_epi8(load(block + 16 * group), byte_swap);
+      __m128i words = _mm_add_epi32(
+          w[group % 4],
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kSha256RoundConstants + 4 * group)));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
+      if (group >= 3 && group <= 14) {
+        __m128i& next = w[(group + 1) % 4];
+        next = _mm_add_epi32(next, _mm_alignr_epi8(w[group % 4], w[(group + 3) % 4], 4));
+        next = _mm_sha256msg2_epu32(next, w[group % 4]);
+      }
+      words = _mm_shuffle_epi32(words, 0x0e);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, words);
+      if (group >= 1 && group <= 12) {
+        w[(group + 3) % 4] = _mm_sha256msg1_epu32(w[(group + 3) % 4], w[group % 4]);
+      }
     }
   }
-  state.abef = _mm_add_epi32(state.abef, abef);
-  state.cdgh = _mm_add_epi32(state.cdgh, cdgh);
+
+  // After all sixteen groups.
+  MTPROTO_AES_SHA void add_to(Sha256State& state) const {
+    state.abef = _mm_add_epi32(state.abef, abef);
+    state.cdgh = _mm_add_epi32(state.cdgh, cdgh);
+  }
+
+  __m128i abef;
+  __m128i cdgh;
+  __m128i w[4];
+  const std::uint8_t* block;
+};
+
+MTPROTO_AES_SHA inline void sha256_block(Sha256State& state, const std::uint8_t* block) {
+  Sha256Block work(state, block);
+  work.run_groups<0, 16>();
+  work.add_to(state);
+}
+
+// One IGE decryption step: p_i = D(c_i ^ p_{i-1}) ^ c_{i-1}.
+MTPROTO_AES_SHA inline void ige_decrypt_block(const __m128i* k, std::uint8_t* chunk,
+                                              __m128i& previous_cipher, __m128i& previous_plain) {
+  const __m128i cipher = load(chunk);
+  __m128i state = _mm_xor_si128(_mm_xor_si128(cipher, k[0]), previous_plain);
+  for (int round = 1; round < kRounds; ++round) state = _mm_aesdec_si128(state, k[round]);
+  previous_plain = _mm_aesdeclast_si128(state, _mm_xor_si128(k[kRounds], previous_cipher));
+  previous_cipher = cipher;
+  store(chunk, previous_plain);
 }
 
 MTPROTO_AES_SHA std::array<std::uint8_t, 32> sha256_digest(const Sha256State& state) {
@@ -283,25 +312,32 @@ MTPROTO_AES_SHA std::array<std::uint8_t, 32> aes_ige_decrypt_sha256_x86(
   std::copy(prefix.begin(), prefix.end(), first.data());
   const std::size_t groups = data.size() / 64;
   for (std::size_t group = 0; group <= groups; ++group) {
-    // Four IGE blocks of this group (fewer at the end)...
-    const std::size_t end = std::min(data.size(), 64 * group + 64);
-    for (std::size_t offset = 64 * group; offset < end; offset += 16) {
-      std::uint8_t* chunk = data.data() + offset;
-      const __m128i cipher = load(chunk);
-      __m128i state = _mm_xor_si128(_mm_xor_si128(cipher, k[0]), previous_plain);
-      for (int round = 1; round < kRounds; ++round) state = _mm_aesdec_si128(state, k[round]);
-      previous_plain = _mm_aesdeclast_si128(state, _mm_xor_si128(k[kRounds], previous_cipher));
-      previous_cipher = cipher;
-      store(chunk, previous_plain);
+    std::uint8_t* at = data.data() + 64 * group;
+    if (group == 0 || group == groups) {
+      // The first group has no hash block ready; the last may be short.
+      for (std::uint8_t* end = data.data() + std::min(data.size(), 64 * group + 64); at < end;
+           at += 16) {
+        ige_decrypt_block(k, at, previous_cipher, previous_plain);
+      }
+      if (group == 0) continue;
     }
-    // ...and the hash block that the previous groups completed, which does not wait on
-    // them.
-    if (group == 1) {
-      std::copy_n(data.data(), 32, first.data() + 32);
-      sha256_block(hash, first.data());
-    } else if (group > 1) {
-      sha256_block(hash, data.data() + 64 * group - 96);
+    // The hash block that the groups before completed, its rounds set between this
+    // group's blocks, whose chain they do not wait on.
+    if (group == 1) std::copy_n(data.data(), 32, first.data() + 32);
+    Sha256Block work(hash, group == 1 ? first.data() : data.data() + 64 * group - 96);
+    if (group == groups) {
+      work.run_groups<0, 16>();
+    } else {
+      ige_decrypt_block(k, at, previous_cipher, previous_plain);
+      work.run_groups<0, 4>();
+      ige_decrypt_block(k, at + 16, previous_cipher, previous_plain);
+      work.run_groups<4, 8>();
+      ige_decrypt_block(k, at + 32, previous_cipher, previous_plain);
+      work.run_groups<8, 12>();
+      ige_decrypt_block(k, at + 48, previous_cipher, previous_plain);
+      work.run_groups<12, 16>();
     }
+    work.add_to(hash);
   }
 
   // The tail after the last whole hash block, then SHA-256's padding: 0x80, zeros and
