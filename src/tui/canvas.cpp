@@ -50,6 +50,8 @@ Clip clip(Rect rect, uint16_t width, uint16_t height) {
 
 Buffer::Buffer(uint16_t width, uint16_t height, Rgb fg, Rgb bg) { reset(width, height, fg, bg); }
 
+void Buffer::update_key(size_t i) { keys_[i] = cell_key(cells_[i]); }
+
 void Buffer::reset(uint16_t width, uint16_t height, Rgb fg, Rgb bg) {
   const size_t n = static_cast<size_t>(width) * height;
   if (cells_.size() > n) cells_.resize(n);
@@ -58,7 +60,10 @@ void Buffer::reset(uint16_t width, uint16_t height, Rgb fg, Rgb bg) {
     cell.fg = fg;
     cell.bg = bg;
   }
-  cells_.resize(n, Cell{" ", 1, 0, fg, bg});
+  const Cell blank_cell{" ", 1, 0, fg, bg};
+  cells_.resize(n, blank_cell);
+  keys_.assign(n, cell_key(blank_cell));
+  stale_rows_.assign(height, false);
   width_ = width;
   height_ = height;
   fg_ = fg;
@@ -71,14 +76,23 @@ void Buffer::set_cell(uint16_t x, uint16_t y, std::string_view symbol, uint8_t w
   const size_t next = static_cast<size_t>(x) + 1;
 
   // Overwriting the right half of a wide character would orphan its left half.
-  if (x > 0 && cells_[i].width == 0) blank(cells_[i - 1]);
+  if (x > 0 && cells_[i].width == 0) {
+    blank(cells_[i - 1]);
+    update_key(i - 1);
+  }
 
   // A double-width symbol in the last column has no room for its right half.
   const bool wide = w == 2 && next < width_;
   // Overwriting the left half of a wide character orphans its right half.
-  if (next < width_ && cells_[i].width == 2 && !wide) blank(cells_[i + 1]);
+  if (next < width_ && cells_[i].width == 2 && !wide) {
+    blank(cells_[i + 1]);
+    update_key(i + 1);
+  }
   // The new right half may land on the left half of another wide character.
-  if (wide && cells_[i + 1].width == 2 && next + 1 < width_) blank(cells_[i + 2]);
+  if (wide && cells_[i + 1].width == 2 && next + 1 < width_) {
+    blank(cells_[i + 2]);
+    update_key(i + 2);
+  }
 
   Cell& cell = cells_[i];
   assign_symbol(cell.symbol, symbol);
@@ -86,6 +100,7 @@ void Buffer::set_cell(uint16_t x, uint16_t y, std::string_view symbol, uint8_t w
   cell.fg = style.fg.value_or(fg_);
   if (style.bg) cell.bg = *style.bg;
   cell.flags = style_flags(style);
+  update_key(i);
 
   // The right half's flags are left as they were: the terminal never draws it.
   if (wide) {
@@ -94,6 +109,7 @@ void Buffer::set_cell(uint16_t x, uint16_t y, std::string_view symbol, uint8_t w
     right.width = 0;
     right.fg = cell.fg;
     right.bg = cell.bg;
+    update_key(i + 1);
   }
 }
 
@@ -123,12 +139,14 @@ uint16_t Buffer::put_str(uint16_t x, uint16_t y, std::string_view text, uint16_t
 
 void Buffer::fill_rect(Rect rect, Rgb colour) {
   const Clip c = clip(rect, width_, height_);
+  const CellKey key = cell_key(Cell{" ", 1, 0, fg_, colour});
   for (size_t y = c.y0; y < c.y1; ++y) {
     for (size_t x = c.x0; x < c.x1; ++x) {
       Cell& cell = cells_[y * width_ + x];
       blank(cell);
       cell.fg = fg_;
       cell.bg = colour;
+      keys_[y * width_ + x] = key;
     }
   }
 }
@@ -148,6 +166,7 @@ void Buffer::fade_rect(Rect rect, Rgb colour, float amount) {
       Cell& cell = cells_[y * width_ + x];
       fade(cell.fg);
       fade(cell.bg);
+      update_key(y * width_ + x);
     }
   }
 }

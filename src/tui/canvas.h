@@ -3,11 +3,15 @@
 // The off-screen grid of character cells that every view draws into; the
 // terminal layer sends the difference between two frames to the terminal.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tui::canvas {
@@ -75,6 +79,74 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// A cell in 16 bytes, for telling quickly which cells of two frames differ.
+// symbol: for a symbol of up to kKeySymbolBytes bytes, its bytes (the first
+// in the lowest byte), then its length (bits 40 to 47) and the cell's width
+// (bits 48 to 55); for a longer symbol, kLongSymbolKey. looks: flags,
+// foreground and background. Cells with different keys differ; cells with
+// equal keys are equal, except that two cells with long symbols must be
+// compared whole.
+struct CellKey {
+  uint64_t symbol = 0;
+  uint64_t looks = 0;
+
+  friend bool operator==(const CellKey&, const CellKey&) = default;
+};
+
+inline constexpr size_t kKeySymbolBytes = 5;
+inline constexpr uint64_t kLongSymbolKey = uint64_t{1} << 63;
+
+namespace key_detail {
+
+static_assert(std::is_standard_layout_v<Cell>);
+static_assert(offsetof(Cell, fg) == offsetof(Cell, flags) + 2 &&
+                  offsetof(Cell, bg) == offsetof(Cell, fg) + 3 && sizeof(Rgb) == 3 &&
+                  sizeof(Cell::flags) == 2,
+              "a cell's looks are read as the 8 bytes from flags to the end of bg");
+static_assert(std::endian::native == std::endian::little,
+              "a symbol's bytes are keyed by loading them as little-endian words");
+
+// Where a key's symbol word holds the symbol's length and the cell's width.
+inline constexpr int kSizeShift = 40;
+inline constexpr int kWidthShift = 48;
+
+template <typename Word>
+uint64_t load(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The size (at most kKeySymbolBytes) bytes at bytes, the first in the lowest
+// byte. Two loads that may overlap read them without a loop.
+inline uint64_t symbol_bytes(const char* bytes, size_t size) {
+  // Most symbols are one byte: a space, a letter, a digit.
+  if (size == 1) return static_cast<unsigned char>(bytes[0]);
+  if (size >= 4) {
+    return load<uint32_t>(bytes) | (load<uint32_t>(bytes + size - 4) << (8 * (size - 4)));
+  }
+  if (size >= 2) {
+    return load<uint16_t>(bytes) | (load<uint16_t>(bytes + size - 2) << (8 * (size - 2)));
+  }
+  return 0;
+}
+
+}  // namespace key_detail
+
+// Inline: the terminal layer works keys out for whole rows.
+inline CellKey cell_key(const Cell& cell) {
+  CellKey key;
+  // flags, fg and bg lie next to each other and fill 8 bytes: one load.
+  std::memcpy(&key.looks, reinterpret_cast<const unsigned char*>(&cell) + offsetof(Cell, flags),
+              sizeof key.looks);
+  const size_t size = cell.symbol.size();
+  key.symbol = size <= kKeySymbolBytes ? key_detail::symbol_bytes(cell.symbol.data(), size) |
+                                             (uint64_t{size} << key_detail::kSizeShift) |
+                                             (uint64_t{cell.width} << key_detail::kWidthShift)
+                                       : kLongSymbolKey;
+  return key;
+}
+
 // Covers columns x to x + width - 1 and rows y to y + height - 1.
 struct Rect {
   uint16_t x = 0;
@@ -137,16 +209,36 @@ class Buffer {
     return std::span<const Cell>(cells_).subspan(static_cast<size_t>(y) * width_, width_);
   }
 
+  // The key of every cell, row-major like cells(); kept up to date by the
+  // drawing operations above. The keys of row y are valid only while
+  // row_keys_current(y).
+  const std::vector<CellKey>& keys() const { return keys_; }
+  // False from the moment a cell of row y (y < height()) was handed out for
+  // changing (the non-const cell()) until the next reset(): the row's keys
+  // may then be out of date.
+  bool row_keys_current(uint16_t y) const { return !stale_rows_[y]; }
+
   // Nothing when x >= width() or y >= height().
   const Cell* cell(uint16_t x, uint16_t y) const {
     return x < width_ && y < height_ ? &cells_[static_cast<size_t>(y) * width_ + x] : nullptr;
   }
+  // A cell changed through the pointer is no longer described by keys(),
+  // which makes its row's difference from the previous frame slower to find;
+  // the pointer is good until the next reset().
   Cell* cell(uint16_t x, uint16_t y) {
-    return x < width_ && y < height_ ? &cells_[static_cast<size_t>(y) * width_ + x] : nullptr;
+    if (x >= width_ || y >= height_) return nullptr;
+    stale_rows_[y] = true;
+    return &cells_[static_cast<size_t>(y) * width_ + x];
   }
 
  private:
+  // Brings the key of the cell at index i up to date after a change.
+  void update_key(size_t i);
+
   std::vector<Cell> cells_;
+  std::vector<CellKey> keys_;
+  // One flag a row: whether a cell of the row was handed out for changing.
+  std::vector<bool> stale_rows_;
   uint16_t width_ = 0;
   uint16_t height_ = 0;
   Rgb fg_;

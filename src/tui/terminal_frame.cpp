@@ -1,6 +1,7 @@
 #include "tui/terminal_frame.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "mtproto/utf8.h"
 
@@ -127,23 +128,46 @@ void write_all(const Buffer& frame, ColorMode mode, std::string& out) {
   }
 }
 
+// Whether row r of frame equals the remembered row. Most rows of a frame
+// are unchanged, and this settles each one by its keys alone: compared in
+// bulk, or worked out afresh for a row whose cells were changed behind them.
+// Rows with long symbols are left to the comparison cell by cell.
+bool row_unchanged(const FrameSnapshot& previous, const Buffer& frame, std::uint16_t r) {
+  const std::size_t begin = std::size_t{r} * frame.width();
+  const std::size_t end = begin + frame.width();
+  if (previous.has_long_cell(begin, end)) return false;
+  const canvas::CellKey* const remembered = previous.keys().data();
+  if (frame.row_keys_current(r)) {
+    return std::memcmp(frame.keys().data() + begin, remembered + begin,
+                       frame.width() * sizeof(canvas::CellKey)) == 0;
+  }
+  const Cell* const cells = frame.cells().data();
+  for (std::size_t i = begin; i < end; ++i) {
+    if (canvas::cell_key(cells[i]) != remembered[i]) return false;
+  }
+  return true;
+}
+
 void write_changes(const FrameSnapshot& previous, const Buffer& frame, ColorMode mode,
                    std::string& out) {
   CellWriter writer(out, mode);
   const std::size_t width = frame.width();
-  const Cell* cells = frame.cells().data();
-  const FrameSnapshot::Packed* remembered = previous.cells().data();
-  for (std::size_t r = 0; r < frame.height(); ++r) {
-    const std::size_t row_start = r * width;
-    const Cell* row = cells + row_start;
-    const FrameSnapshot::Packed* remembered_row = remembered + row_start;
+  const Cell* const cells = frame.cells().data();
+  for (std::uint16_t r = 0; r < frame.height(); ++r) {
+    if (row_unchanged(previous, frame, r)) continue;
+    const bool keys_current = frame.row_keys_current(r);
+    const auto same = [&](std::size_t i) {
+      const canvas::CellKey key = keys_current ? frame.keys()[i] : canvas::cell_key(cells[i]);
+      return previous.same(i, key, cells[i]);
+    };
+    const std::size_t row_start = std::size_t{r} * width;
     for (std::size_t c = 0; c < width; ++c) {
-      const Cell& cell = row[c];
-      // Most cells of a frame are unchanged: this test runs for every one.
-      if (previous.same(remembered_row[c], cell)) {
+      const std::size_t i = row_start + c;
+      const Cell& cell = cells[i];
+      if (same(i)) {
         if (cell.width != 2) continue;
         // A wide character is sent again when its right half changed.
-        if (c + 1 == width || previous.same(remembered_row[c + 1], row[c + 1])) continue;
+        if (c + 1 == width || same(i + 1)) continue;
       }
       // The right half of a wide character is covered by the character.
       if (cell.width != 0) writer.write(cell, r, c);

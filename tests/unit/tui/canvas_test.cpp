@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -298,6 +299,72 @@ TEST(LerpRgb, InterpolatesAndClamps) {
     EXPECT_EQ(got, c.expected) << "t " << c.t << " gives " << int{got.r} << "," << int{got.g} << ","
                                << int{got.b};
   }
+}
+
+// The keys a buffer keeps must be those of its cells after every drawing
+// operation, or a new frame would be compared by keys that lie.
+void expect_keys_follow_cells(const Buffer& buffer) {
+  for (uint16_t y = 0; y < buffer.height(); ++y) ASSERT_TRUE(buffer.row_keys_current(y));
+  ASSERT_EQ(buffer.keys().size(), buffer.cells().size());
+  for (size_t i = 0; i < buffer.cells().size(); ++i) {
+    ASSERT_EQ(buffer.keys()[i], cell_key(buffer.cells()[i])) << "cell " << i;
+  }
+}
+
+TEST(BufferKeys, FollowEveryDrawingOperation) {
+  const std::string pieces[] = {"a",
+                                "\u0436",
+                                kWide,
+                                kOtherWide,
+                                "\U0001F600",
+                                "e\u0301",
+                                "\U0001F1FA\U0001F1E6",
+                                "\U0001F468\u200D\U0001F469\u200D\U0001F467",
+                                " "};
+  const Rgb colours[] = {kFg, kBg, kRed, kBlue};
+  std::mt19937 random(5);
+  const auto below = [&random](unsigned n) { return static_cast<uint16_t>(random() % n); };
+  Buffer buffer(9, 3, kFg, kBg);
+  for (int round = 0; round < 3000; ++round) {
+    const uint16_t x = below(11);
+    const uint16_t y = below(4);
+    const Rgb colour = colours[below(4)];
+    const Style style{colours[below(4)], below(2) ? std::optional<Rgb>(colour) : std::nullopt,
+                      below(2) == 0, below(3) == 0};
+    const Rect rect{x, y, below(5), below(3)};
+    switch (below(5)) {
+      case 0:
+        buffer.put_str(x, y, pieces[below(9)] + pieces[below(9)], below(8), style);
+        break;
+      case 1:
+        buffer.set_cell(x, y, pieces[below(9)], static_cast<uint8_t>(1 + below(2)), style);
+        break;
+      case 2:
+        buffer.fill_rect(rect, colour);
+        break;
+      case 3:
+        buffer.fade_rect(rect, colour, 0.4f * below(3));
+        break;
+      default:
+        if (below(20) == 0) buffer.reset(1 + below(9), 1 + below(3), colour, colours[below(4)]);
+    }
+    expect_keys_follow_cells(buffer);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(BufferKeys, CellHandedOutForChangingMakesItsRowStaleUntilReset) {
+  Buffer buffer(3, 3, kFg, kBg);
+  buffer.put_str(0, 0, "ab", 3, {});
+  EXPECT_EQ(buffer.cell(3, 0), nullptr);
+  EXPECT_EQ(buffer.cell(0, 3), nullptr);
+  buffer.cell(1, 1)->fg = kRed;
+  buffer.put_str(0, 1, "c", 3, {});
+  EXPECT_TRUE(buffer.row_keys_current(0));
+  EXPECT_FALSE(buffer.row_keys_current(1));
+  EXPECT_TRUE(buffer.row_keys_current(2));
+  buffer.reset(3, 3, kFg, kBg);
+  expect_keys_follow_cells(buffer);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "tui/canvas.h"
@@ -162,6 +163,46 @@ TEST(EncodeFrame, EmptySymbolIsSentAsASpace) {
   frame.cell(0, 0)->symbol.clear();
   frame.cell(0, 0)->bg = kAccent;
   EXPECT_EQ(encode(&previous, frame), kBegin + "\x1b[1;1H\x1b[0;38;5;255;48;5;196m " + kEnd);
+}
+
+// Frames drawn through the buffer's own operations carry the keys of their
+// cells, and unchanged rows are settled by the keys alone; cells with long
+// symbols share one key and are compared whole.
+TEST(EncodeFrame, LongSymbolReplacedByAnotherInTheSameStyleIsSent) {
+  Buffer previous(6, 2, kText, kBackground);
+  previous.set_cell(1, 1, "👨\u200d👩\u200d👧", 2, {});
+  Buffer frame = previous;
+  frame.set_cell(1, 1, "🇺🇦", 2, {});
+  ASSERT_TRUE(frame.row_keys_current(1));
+  EXPECT_EQ(encode(&previous, previous), kBegin + kEnd);
+  EXPECT_EQ(encode(&previous, frame), kBegin + "\x1b[2;2H" + kPlainStyle256 + "🇺🇦" + kEnd);
+}
+
+// Whether a frame's keys are up to date or a cell was changed behind them
+// decides only how the differences are found, never which.
+TEST(EncodeFrame, CellsChangedBehindTheKeysGiveTheSameBytes) {
+  const std::string pieces[] = {"ab", "中", "é", "👨\u200d👩\u200d👧", "🇺🇦", " "};
+  const Rgb colours[] = {kText, kBackground, kAccent};
+  std::mt19937 random(3);
+  const auto below = [&random](unsigned n) { return static_cast<std::uint16_t>(random() % n); };
+  const auto scribble = [&](Buffer& buffer, int writes) {
+    for (int i = 0; i < writes; ++i) {
+      const canvas::Style style{colours[below(3)], colours[below(3)], below(2) == 0, false};
+      buffer.put_str(below(8), below(3), pieces[below(6)] + pieces[below(6)], below(6), style);
+    }
+  };
+  for (int round = 0; round < 200; ++round) {
+    Buffer previous(8, 3, kText, kBackground);
+    scribble(previous, 12);
+    Buffer frame = previous;
+    scribble(frame, below(4));
+    Buffer stale = frame;
+    const std::uint16_t y = below(3);
+    stale.cell(0, y);  // handed out for changing, though left as it is
+    ASSERT_TRUE(frame.row_keys_current(y));
+    ASSERT_FALSE(stale.row_keys_current(y));
+    ASSERT_EQ(encode(&previous, stale), encode(&previous, frame)) << "round " << round;
+  }
 }
 
 TEST(AdvancesPredictably, SingleCharactersOfTheCommonScriptsOnly) {

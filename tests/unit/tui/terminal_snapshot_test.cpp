@@ -26,6 +26,7 @@ TEST(FrameSnapshot, SeesEveryChangeOfEveryKindOfCell) {
                                             std::string("a\0", 2),
                                             "é",
                                             "1234567",
+                                            "😀",
                                             "中é",
                                             "ééé",
                                             "é中é",
