@@ -46,6 +46,12 @@ double system_cpu_seconds() {
          static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
 }
 
+double minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 double peak_rss_mib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -86,9 +92,11 @@ void BM_Download64MiB(benchmark::State& state) {
   const double rss_before = peak_rss_mib();
   double cpu = 0;
   double system = 0;
+  double faults = 0;
   for (auto _ : state) {
     const double cpu_start = process_cpu_seconds();
     const double system_start = system_cpu_seconds();
+    const double faults_start = minor_faults();
     auto done = asio::co_spawn(threads.get_executor(), download_all(client), asio::use_future);
     try {
       if (done.get() != kFileSize) state.SkipWithError("short download");
@@ -98,12 +106,15 @@ void BM_Download64MiB(benchmark::State& state) {
     }
     cpu += process_cpu_seconds() - cpu_start;
     system += system_cpu_seconds() - system_start;
+    faults += minor_faults() - faults_start;
   }
   const double gib = static_cast<double>(state.iterations() * kFileSize) / (1 << 30);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFileSize);
   state.counters["client_cpu_s_per_GiB"] = cpu / gib;
   // The kernel's share: loopback TCP and page faults of fresh buffers.
   state.counters["client_system_s_per_GiB"] = system / gib;
+  // Fresh pages cost a fault each, which is dear in a virtual machine.
+  state.counters["client_page_faults_per_GiB"] = faults / gib;
   state.counters["peak_rss_growth_MiB"] = peak_rss_mib() - rss_before;
   pool.handle.quit();
   runner.get();

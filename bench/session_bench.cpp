@@ -2,7 +2,7 @@
 // rpc_result of a file-chunk size, decrypted and checked by decrypt_message and taken
 // through Session::on_packet, against bare AES-256-IGE decryption of the same bytes.
 // The ratios show what the session adds to the cipher (SHA-256 for msg_key and the key
-// derivation, parsing, copies).
+// derivation, parsing, copies). Both work in place on the packet.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -45,9 +45,14 @@ void BM_DecryptMessage(benchmark::State& state) {
   const crypto::AuthKey key(crypto::random_bytes(256));
   const Bytes packet = session::encrypt_message(key, {1, 2, 3, 0}, rpc_result(5, size),
                                                 crypto::Direction::server_to_client);
+  Bytes work;
   for (auto _ : state) {
+    // Decryption works in place: each round starts from the encrypted packet.
+    state.PauseTiming();
+    work = packet;
+    state.ResumeTiming();
     benchmark::DoNotOptimize(
-        session::decrypt_message(key, packet, crypto::Direction::server_to_client));
+        session::decrypt_message(key, work, crypto::Direction::server_to_client));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
@@ -61,14 +66,14 @@ void BM_SessionAnswer(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     client.send(Bytes{1, 2, 3, 4});
-    const Bytes request = *client.next_packet(now);
+    Bytes request = *client.next_packet(now);
     const auto opened = session::decrypt_message(key, request, crypto::Direction::client_to_server);
     server_msg_id += 4;
-    const Bytes answer = session::encrypt_message(key, {1, client.session_id(), server_msg_id, 1},
+    Bytes answer = session::encrypt_message(key, {1, client.session_id(), server_msg_id, 1},
                                                   rpc_result(opened.header.msg_id, size),
                                                   crypto::Direction::server_to_client);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(client.on_packet(answer, now));
+    benchmark::DoNotOptimize(client.on_packet(std::move(answer), now));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -46,6 +47,16 @@ void aes_ige_decrypt_evp(std::span<std::uint8_t> data, AesKey key, AesIgeIv iv);
 bool cpu_has_aes_ni();
 void aes_ige_encrypt_aes_ni(std::span<std::uint8_t> data, AesKey key, AesIgeIv iv);
 void aes_ige_decrypt_aes_ni(std::span<std::uint8_t> data, AesKey key, AesIgeIv iv);
+
+// Whether the CPU also has the SHA instructions that aes_ige_decrypt_sha256_x86 needs.
+bool cpu_has_aes_ni_and_sha();
+// AES-256-IGE decryption of `data` (whole blocks) in place, and the SHA-256 of `prefix`
+// followed by the decrypted data, in one pass. IGE decryption waits on each block's
+// rounds, which leaves the CPU room to hash the blocks already decrypted meanwhile, so
+// the hash comes almost free and the data is read once.
+std::array<std::uint8_t, 32> aes_ige_decrypt_sha256_x86(std::span<std::uint8_t> data, AesKey key,
+                                                        AesIgeIv iv,
+                                                        std::span<const std::uint8_t, 32> prefix);
 #endif
 
 }  // namespace detail

@@ -43,4 +43,24 @@ AesKeyIv derive_message_aes_key_iv(const AuthKey& auth_key, const MsgKey& msg_ke
   return out;
 }
 
+MsgKey decrypt_message_data(const AuthKey& auth_key, const MsgKey& msg_key,
+                            std::span<std::uint8_t> encrypted, Direction direction) {
+  const AesKeyIv key_iv = derive_message_aes_key_iv(auth_key, msg_key, direction);
+#ifdef MTPROTO_CRYPTO_HAVE_AES_NI
+  static const bool fused = detail::cpu_has_aes_ni_and_sha();
+  if (fused && encrypted.size() % 16 == 0) {
+    const std::span<const std::uint8_t, 32> prefix(
+        auth_key.bytes().subspan(88 + offset_of(direction), 32).data(), 32);
+    Sha256Digest large =
+        detail::aes_ige_decrypt_sha256_x86(encrypted, key_iv.key.span(), key_iv.iv.span(), prefix);
+    MsgKey computed;
+    std::copy_n(large.begin() + 8, 16, computed.begin());
+    wipe(large);
+    return computed;
+  }
+#endif
+  aes_ige_decrypt(encrypted, key_iv);
+  return compute_msg_key(auth_key, encrypted, direction);
+}
+
 }  // namespace mtproto::crypto

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "mtproto/bytes.h"
 #include "mtproto/crypto/aes_ige.h"
@@ -26,5 +27,11 @@ MsgKey compute_msg_key(const AuthKey& auth_key, ByteView padded_plaintext, Direc
 //   aes_iv  = substr(b, 0, 8) + substr(a, 8, 16) + substr(b, 24, 8)
 AesKeyIv derive_message_aes_key_iv(const AuthKey& auth_key, const MsgKey& msg_key,
                                    Direction direction);
+
+// Decrypts a message's encrypted part in place with the key and IV that `msg_key`
+// gives, and returns the msg_key that the decrypted data hashes to, which the caller
+// compares with `msg_key`. Where the CPU allows, decryption and hash are one pass.
+MsgKey decrypt_message_data(const AuthKey& auth_key, const MsgKey& msg_key,
+                            std::span<std::uint8_t> encrypted, Direction direction);
 
 }  // namespace mtproto::crypto

@@ -1,21 +1,25 @@
 #include "mtproto/crypto/random.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
-#include <algorithm>
-#include <climits>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
-#include "mtproto/crypto/openssl_error.h"
+#include "mtproto/error.h"
 
 namespace mtproto::crypto {
 
+// The kernel's generator rather than OpenSSL's: OpenSSL sets up its own generator on
+// first use, which costs a short-lived command milliseconds before its first request.
 void random_bytes(std::span<std::uint8_t> out) {
   while (!out.empty()) {
-    const std::size_t chunk = std::min<std::size_t>(out.size(), INT_MAX);
-    if (RAND_bytes(out.data(), static_cast<int>(chunk)) != 1) {
-      throw_openssl_error("Cannot get secure random bytes");
+    const ssize_t got = getrandom(out.data(), out.size(), 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw Error(std::string("Cannot get secure random bytes: ") + std::strerror(errno));
     }
-    out = out.subspan(chunk);
+    out = out.subspan(static_cast<std::size_t>(got));
   }
 }
 

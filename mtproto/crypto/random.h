@@ -8,8 +8,8 @@
 
 namespace mtproto::crypto {
 
-// Fills `out` from OpenSSL's CSPRNG (RAND_bytes). Throws mtproto::Error when the
-// generator cannot deliver, which only happens when it was never seeded.
+// Fills `out` from the kernel's CSPRNG (getrandom), which blocks only until the
+// system's pool was first seeded. Throws mtproto::Error when the kernel refuses.
 void random_bytes(std::span<std::uint8_t> out);
 
 // `count` fresh random bytes.

@@ -28,15 +28,18 @@ constexpr std::size_t kPaddedData = 192;
 
 // Telegram's production server key, as published for API developers
 // (fingerprint 0xD09D1D85DE64FD85).
-constexpr std::string_view kTelegramProductionKey =
-    "-----BEGIN RSA PUBLIC KEY-----\n"
-    "MIIBCgKCAQEA6LszBcC1LGzyr992NzE0ieY+BSaOW622Aa9Bd4ZHLl+TuFQ4lo4g\n"
-    "5nKaMBwK/BIb9xUfg0Q29/2mgIR6Zr9krM7HjuIcCzFvDtr+L0GQjae9H0pRB2OO\n"
-    "62cECs5HKhT5DZ98K33vmWiLowc621dQuwKWSQKjWf50XYFw42h21P2KXUGyp2y/\n"
-    "+aEyZ+uVgLLQbRA1dEjSDZ2iGRy12Mk5gpYc397aYp438fsJoHIgJ2lgMv5h7WY9\n"
-    "t6N/byY9Nw9p21Og3AoXSL2q/2IJ1WRUhebgAdGVMlV1fkuOQoEzR7EdpqtQD9Cs\n"
-    "5+bfo3Nhmcyvk5ftB0WkJ9z6bNZ7yxrP8wIDAQAB\n"
-    "-----END RSA PUBLIC KEY-----\n";
+// Telegram's production key, fingerprint 0xd09d1d85de64fd85: its modulus, big-endian,
+// with exponent 65537. Kept as numbers rather than PEM text, so that creating a pool
+// does not start OpenSSL's decoders, which cost milliseconds on every start.
+constexpr std::string_view kTelegramProductionModulusHex =
+    "e8bb3305c0b52c6cf2afdf7637313489e63e05268e5badb601af417786472e5f"
+    "93b85438968e20e6729a301c0afc121bf7151f834436f7fda680847a66bf64ac"
+    "cec78ee21c0b316f0edafe2f41908da7bd1f4a5107638eeb67040ace472a14f9"
+    "0d9f7c2b7def99688ba3073adb5750bb02964902a359fe745d8170e36876d4fd"
+    "8a5d41b2a76cbff9a13267eb9580b2d06d10357448d20d9da2191cb5d8c93982"
+    "961cdfdeda629e37f1fb09a0722027696032fe61ed663db7a37f6f263d370f69"
+    "db53a0dc0a1748bdaaff6209d5645485e6e001d1953255757e4b8e42813347b1"
+    "1da6ab500fd0ace7e6dfa3736199ccaf9397ed0745a427dcfa6cd67bcb1acff3";
 
 // TL's `string` encoding of a byte string (length prefix, data, zero padding to 4).
 void append_tl_bytes(Bytes& out, ByteView bytes) {
@@ -142,7 +145,13 @@ Bytes rsa_pad_encrypt(ByteView data, const RsaPublicKey& key) {
 
 RsaKeyRing RsaKeyRing::telegram() {
   RsaKeyRing ring;
-  ring.add(parse_rsa_public_key(kTelegramProductionKey));
+  Bytes modulus;
+  for (std::size_t i = 0; i < kTelegramProductionModulusHex.size(); i += 2) {
+    modulus.push_back(static_cast<std::uint8_t>(
+        std::stoi(std::string(kTelegramProductionModulusHex.substr(i, 2)), nullptr, 16)));
+  }
+  const std::uint8_t exponent[] = {0x01, 0x00, 0x01};
+  ring.add(make_rsa_public_key(modulus, exponent));
   return ring;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 
 #include "mtproto/bytes.h"
 
@@ -21,23 +20,20 @@ Sha1Digest sha1(std::initializer_list<ByteView> parts);
 Sha256Digest sha256(ByteView data);
 Sha256Digest sha256(std::initializer_list<ByteView> parts);
 
-namespace detail {
-struct DigestContextDeleter {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
-}  // namespace detail
-
 // Incremental SHA-1, for data that arrives in pieces.
 class Sha1 {
  public:
   Sha1();
+  // Wipes the state, which may hold secret input.
+  ~Sha1();
+  Sha1(const Sha1&) = delete;
+  Sha1& operator=(const Sha1&) = delete;
   Sha1& update(ByteView data);
   // Ends the hash; the object must not be used afterwards.
   Sha1Digest finish();
 
  private:
-  detail::DigestContext context_;
+  SHA_CTX context_;
 };
 
 // Incremental SHA-256, for data that arrives in pieces (msg_key over a message
@@ -45,12 +41,16 @@ class Sha1 {
 class Sha256 {
  public:
   Sha256();
+  // Wipes the state, which may hold secret input.
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
   Sha256& update(ByteView data);
   // Ends the hash; the object must not be used afterwards.
   Sha256Digest finish();
 
  private:
-  detail::DigestContext context_;
+  SHA256_CTX context_;
 };
 
 }  // namespace mtproto::crypto

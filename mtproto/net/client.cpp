@@ -22,11 +22,11 @@ asio::awaitable<bool> probe_authorization(PoolHandle pool) {
 }
 
 asio::awaitable<Bytes> fetch_chunk(PoolHandle pool, Bytes request, std::int32_t dc) {
-  const Bytes answer = co_await pool.invoke(std::move(request), RequestTarget{dc, true});
+  const SharedBytes answer = co_await pool.invoke(std::move(request), RequestTarget{dc, true});
   {
-    // The common answer is read into a value of our own, so the chunk's bytes move
-    // out instead of being copied from a shared object once more.
-    tl::Reader reader(answer);
+    // The common answer is read into a value of our own: the chunk's bytes are copied
+    // once, straight out of the received packet.
+    tl::Reader reader(answer.view());
     if (reader.remaining() >= 4 && reader.peek_u32() == tl::upload_file::kId) {
       reader.read_u32();
       tl::upload_file chunk;
@@ -35,7 +35,7 @@ asio::awaitable<Bytes> fetch_chunk(PoolHandle pool, Bytes request, std::int32_t 
       co_return std::move(chunk.bytes);
     }
   }
-  auto file = tl::decode_result<tl::upload_getFile>(answer);
+  auto file = tl::decode_result<tl::upload_getFile>(answer.view());
   if (tl::as<tl::upload_fileCdnRedirect>(file) != nullptr) {
     throw Error("Telegram redirected the download to a CDN, which this client does not use");
   }
@@ -46,7 +46,7 @@ asio::awaitable<Bytes> fetch_chunk(PoolHandle pool, Bytes request, std::int32_t 
 
 Client::Client(PoolHandle pool) : pool_(std::move(pool)) {}
 
-asio::awaitable<Bytes> Client::invoke_raw(Bytes request, RequestTarget target) const {
+asio::awaitable<SharedBytes> Client::invoke_raw(Bytes request, RequestTarget target) const {
   return pool_.invoke(std::move(request), target);
 }
 

@@ -16,8 +16,8 @@ namespace detail {
 template <class M>
 asio::awaitable<typename M::Result> invoke_typed(PoolHandle pool, Bytes request,
                                                  RequestTarget target) {
-  Bytes answer = co_await pool.invoke(std::move(request), target);
-  co_return tl::decode_result<M>(answer);
+  const SharedBytes answer = co_await pool.invoke(std::move(request), target);
+  co_return tl::decode_result<M>(answer.view());
 }
 
 }  // namespace detail
@@ -45,7 +45,7 @@ class Client {
   }
 
   // A serialized request on `target`; the answer's boxed encoding.
-  asio::awaitable<Bytes> invoke_raw(Bytes request, RequestTarget target = {}) const;
+  asio::awaitable<SharedBytes> invoke_raw(Bytes request, RequestTarget target = {}) const;
 
   // The authorization probe: updates.getState on the home data center. An
   // answer means signed in, RPC error 401 means not; other failures throw.

@@ -273,7 +273,7 @@ asio::awaitable<void> DcConnection::read_loop(std::shared_ptr<DcConnection> self
         link->fatal = true;
         break;
       }
-      self->on_packet(*link, std::get<transport::Packet>(frame).payload);
+      self->on_packet(*link, std::move(std::get<transport::Packet>(frame).payload));
       self->wake();
     }
   } catch (const Error& error) {
@@ -285,8 +285,8 @@ asio::awaitable<void> DcConnection::read_loop(std::shared_ptr<DcConnection> self
   self->wake();
 }
 
-void DcConnection::on_packet(Link& link, ByteView packet) {
-  auto events = session_->on_packet(packet);
+void DcConnection::on_packet(Link& link, Bytes packet) {
+  auto events = session_->on_packet(std::move(packet));
   link.received = true;
   for (auto& event : events) dispatch(event);
 }
@@ -304,7 +304,7 @@ void DcConnection::dispatch(session::Event& event) {
     in_flight_.erase(it);
   } else if (auto* update = std::get_if<session::Update>(&event)) {
     try {
-      shared_->updates.send(tl::decode<tl::Updates>(update->body));
+      shared_->updates.send(tl::decode<tl::Updates>(update->body.view()));
     } catch (const Error& error) {
       // Not an update batch (or one we cannot read): nothing waits for it.
       spdlog::debug("Telegram DC {} sent an unreadable update: {}", dc_, error.joined());

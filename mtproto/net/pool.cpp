@@ -45,7 +45,7 @@ std::shared_ptr<DcConnection> PoolShared::existing_connection(std::int32_t dc) {
   return it == connections_.end() ? nullptr : it->second;
 }
 
-asio::awaitable<Bytes> PoolShared::send(std::int32_t dc, Bytes request) {
+asio::awaitable<SharedBytes> PoolShared::send(std::int32_t dc, Bytes request) {
   auto connection_to_dc = connection(dc);
   if (!connection_to_dc) throw Error("Telegram connection is shut down");
   auto job = std::make_shared<Job>(executor, std::move(request));
@@ -125,11 +125,11 @@ asio::awaitable<void> PoolRunner::run() { return run_pool(shared_); }
 
 namespace {
 
-// Downloads pass every 512 KiB chunk through several buffers of that size. glibc
-// serves such sizes with mmap and unmaps them when freed, so each chunk faulted in
-// fresh pages several times over: most of a download's CPU time went to page faults.
-// Keeping them in the heap, and a few of them cached, cut it fivefold; memory stays
-// flat since the freed buffers are reused.
+// Downloads pass every 512 KiB chunk through buffers of that size (the received frame,
+// the chunk handed out). glibc serves such sizes with mmap and unmaps them when freed,
+// so each chunk faulted in fresh pages: most of a download's CPU time went to page
+// faults. Keeping them in the heap, and a few of them cached, cut it fivefold; memory
+// stays flat since the freed buffers are reused.
 void keep_chunk_buffers_in_heap() {
 #if defined(__GLIBC__)
   static std::once_flag once;

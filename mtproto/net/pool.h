@@ -67,12 +67,13 @@ class PoolHandle {
   explicit PoolHandle(std::shared_ptr<detail::PoolShared> shared);
 
   // Sends one serialized request (a method's boxed encoding) and returns the
-  // boxed encoding of its answer (gzip_packed already unpacked). Migrations,
+  // boxed encoding of its answer (gzip_packed already unpacked), inside the
+  // buffer it was received in. Migrations,
   // short flood waits and lost connections are handled inside; an RPC error
   // is thrown as mtproto::Error carrying RpcFailure with Telegram's code and
   // name. Cancelling the awaiting coroutine abandons the request. The returned
   // awaitable holds what it needs: the handle may go away before it runs.
-  asio::awaitable<Bytes> invoke(Bytes request, RequestTarget target = {}) const;
+  asio::awaitable<SharedBytes> invoke(Bytes request, RequestTarget target = {}) const;
 
   // Closes the connection to a data center; a later request opens a new one.
   void disconnect_dc(std::int32_t dc) const;

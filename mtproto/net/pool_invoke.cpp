@@ -27,8 +27,9 @@ asio::awaitable<void> import_authorization(std::shared_ptr<detail::PoolShared> s
                                            std::int32_t dc) {
   tl::auth_exportAuthorization export_request;
   export_request.dc_id = dc;
-  Bytes exported_bytes = co_await shared->send(shared->home_dc(), tl::serialize(export_request));
-  auto exported = tl::decode_result<tl::auth_exportAuthorization>(exported_bytes);
+  const SharedBytes exported_bytes =
+      co_await shared->send(shared->home_dc(), tl::serialize(export_request));
+  auto exported = tl::decode_result<tl::auth_exportAuthorization>(exported_bytes.view());
   const auto* authorization = tl::as<tl::auth_exportedAuthorization>(exported);
   if (authorization == nullptr) {
     throw Error("Telegram sent an unexpected answer to an authorization export");
@@ -40,7 +41,7 @@ asio::awaitable<void> import_authorization(std::shared_ptr<detail::PoolShared> s
   shared->mark_authorization_imported(dc);
 }
 
-asio::awaitable<Bytes> invoke_with_policy(std::shared_ptr<detail::PoolShared> shared, Bytes request,
+asio::awaitable<SharedBytes> invoke_with_policy(std::shared_ptr<detail::PoolShared> shared, Bytes request,
                                           RequestTarget target) {
   bool slept = false;
   int moves = 0;
@@ -92,7 +93,7 @@ asio::awaitable<Bytes> invoke_with_policy(std::shared_ptr<detail::PoolShared> sh
 
 }  // namespace
 
-asio::awaitable<Bytes> PoolHandle::invoke(Bytes request, RequestTarget target) const {
+asio::awaitable<SharedBytes> PoolHandle::invoke(Bytes request, RequestTarget target) const {
   return invoke_with_policy(shared_, std::move(request), target);
 }
 

@@ -26,7 +26,7 @@ class DcConnection;
 // One request handed to a connection, and the slot its outcome arrives in.
 struct Job {
   struct Outcome {
-    std::optional<Bytes> answer;
+    std::optional<SharedBytes> answer;
     std::optional<Error> error;
   };
 
@@ -53,7 +53,7 @@ struct PoolShared : std::enable_shared_from_this<PoolShared> {
   std::shared_ptr<DcConnection> existing_connection(std::int32_t dc);
 
   // Sends one request on `dc` as is and waits for its answer.
-  asio::awaitable<Bytes> send(std::int32_t dc, Bytes request);
+  asio::awaitable<SharedBytes> send(std::int32_t dc, Bytes request);
 
   bool authorization_imported(std::int32_t dc);
   void mark_authorization_imported(std::int32_t dc);

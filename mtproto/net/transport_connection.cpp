@@ -67,15 +67,18 @@ asio::awaitable<void> TransportConnection::send(ByteView payload) {
 asio::awaitable<transport::Frame> TransportConnection::receive() {
   for (;;) {
     if (auto frame = reader_.next()) co_return std::move(*frame);
+    // Read straight into the frame's storage, as much as the socket has, and undo the
+    // obfuscation there in one pass.
+    const std::span<std::uint8_t> area = reader_.read_area();
     std::size_t received = 0;
     try {
-      received = co_await socket_.async_read_some(asio::buffer(read_buffer_), asio::use_awaitable);
+      received = co_await socket_.async_read_some(asio::buffer(area.data(), area.size()),
+                                                  asio::use_awaitable);
     } catch (const std::exception&) {
       rethrow_with_context("Connection to Telegram lost");
     }
-    const std::span<std::uint8_t> chunk(read_buffer_.data(), received);
-    obfuscation_.decrypt(chunk);
-    reader_.feed(chunk);
+    obfuscation_.decrypt(area.first(received));
+    reader_.commit(received);
   }
 }
 

@@ -47,7 +47,6 @@ class TransportConnection {
   transport::Obfuscation obfuscation_;
   Options options_;
   transport::FrameReader reader_;
-  std::array<std::uint8_t, 64 * 1024> read_buffer_{};
 };
 
 }  // namespace mtproto::net

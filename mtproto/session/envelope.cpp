@@ -87,7 +87,7 @@ Bytes encrypt_message(const crypto::AuthKey& auth_key, const MessageHeader& head
   return packet;
 }
 
-DecryptedMessage decrypt_message(const crypto::AuthKey& auth_key, ByteView packet,
+DecryptedMessage decrypt_message(const crypto::AuthKey& auth_key, std::span<std::uint8_t> packet,
                                  crypto::Direction direction) {
   if (packet.size() < kOuterHeaderBytes + kInnerHeaderBytes + kMinPadding) {
     throw Error("Encrypted message is too short");
@@ -98,12 +98,9 @@ DecryptedMessage decrypt_message(const crypto::AuthKey& auth_key, ByteView packe
   crypto::MsgKey msg_key;
   std::copy_n(packet.begin() + 8, msg_key.size(), msg_key.begin());
   const std::size_t encrypted_size = (packet.size() - kOuterHeaderBytes) / 16 * 16;
-  Bytes plaintext(packet.begin() + kOuterHeaderBytes,
-                  packet.begin() + static_cast<std::ptrdiff_t>(kOuterHeaderBytes + encrypted_size));
-  crypto::aes_ige_decrypt(plaintext,
-                          crypto::derive_message_aes_key_iv(auth_key, msg_key, direction));
-
-  const crypto::MsgKey expected = crypto::compute_msg_key(auth_key, plaintext, direction);
+  const auto plaintext = packet.subspan(kOuterHeaderBytes, encrypted_size);
+  const crypto::MsgKey expected =
+      crypto::decrypt_message_data(auth_key, msg_key, plaintext, direction);
   if (CRYPTO_memcmp(expected.data(), msg_key.data(), msg_key.size()) != 0) {
     throw Error("Encrypted message failed its integrity check");
   }
@@ -120,8 +117,7 @@ DecryptedMessage decrypt_message(const crypto::AuthKey& auth_key, ByteView packe
   message.header.session_id = load_i64(plaintext.data() + 8);
   message.header.msg_id = load_i64(plaintext.data() + 16);
   message.header.seqno = load_i32(plaintext.data() + 24);
-  message.body.assign(plaintext.begin() + kInnerHeaderBytes,
-                      plaintext.begin() + static_cast<std::ptrdiff_t>(kInnerHeaderBytes) + length);
+  message.body = plaintext.subspan(kInnerHeaderBytes, static_cast<std::size_t>(length));
   return message;
 }
 

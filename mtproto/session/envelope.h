@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "mtproto/bytes.h"
 #include "mtproto/crypto/auth_key.h"
@@ -30,9 +31,10 @@ struct MessageHeader {
   std::int32_t seqno = 0;
 };
 
+// The body is a view into the packet that was decrypted in place.
 struct DecryptedMessage {
   MessageHeader header;
-  Bytes body;
+  ByteView body;
 };
 
 // auth_key_id, msg_key and the AES-256-IGE encrypted header, body and 12..1024 random
@@ -41,10 +43,11 @@ struct DecryptedMessage {
 Bytes encrypt_message(const crypto::AuthKey& auth_key, const MessageHeader& header, ByteView body,
                       crypto::Direction direction);
 
-// Undoes encrypt_message after checking that the packet names this key, that msg_key
-// matches the decrypted data, and that the body length leaves 12..1024 padding bytes.
-// Every failed check throws mtproto::Error: such a packet was not made with this key.
-DecryptedMessage decrypt_message(const crypto::AuthKey& auth_key, ByteView packet,
+// Undoes encrypt_message in place, after which `packet` holds the plaintext: checks that
+// the packet names this key, that msg_key matches the decrypted data, and that the body
+// length leaves 12..1024 padding bytes. Every failed check throws mtproto::Error: such a
+// packet was not made with this key.
+DecryptedMessage decrypt_message(const crypto::AuthKey& auth_key, std::span<std::uint8_t> packet,
                                  crypto::Direction direction);
 
 }  // namespace mtproto::session

@@ -49,9 +49,40 @@ std::uint32_t constructor_of(ByteView body) {
 }
 
 // The object itself, inflated when it came as gzip_packed.
-Bytes unpacked(ByteView boxed) {
-  if (constructor_of(boxed) == tl::kGzipPackedId) return mt::gzip_packed::unpack(boxed);
-  return Bytes(boxed.begin(), boxed.end());
+SharedBytes unpacked(const SharedBytes& boxed) {
+  if (constructor_of(boxed.view()) == tl::kGzipPackedId) {
+    return SharedBytes(mt::gzip_packed::unpack(boxed.view()));
+  }
+  return boxed;
+}
+
+// One message of a received container, inside the container's buffer.
+struct ContainedMessage {
+  std::int64_t msg_id = 0;
+  std::int32_t seqno = 0;
+  ByteView body;
+};
+
+// msg_container's messages, read without copying their bodies. Throws mtproto::Error
+// when the container does not parse.
+std::vector<ContainedMessage> read_container(ByteView body) {
+  tl::Reader reader(body);
+  reader.read_u32();
+  tl::Reader::Nested nested(reader, mt::msg_container::kId);
+  // A message is at least 20 bytes: msg_id, seqno, length and a constructor ID.
+  auto messages = reader.read_bare_vector<ContainedMessage>(
+      [](tl::Reader& r) {
+        ContainedMessage m;
+        m.msg_id = r.read_i64();
+        m.seqno = r.read_i32();
+        const std::int32_t size = r.read_i32();
+        if (size < 0 || size % 4 != 0) r.fail("message body length " + std::to_string(size));
+        m.body = r.read_raw(static_cast<std::size_t>(size));
+        return m;
+      },
+      20);
+  reader.expect_end();
+  return messages;
 }
 
 std::int64_t random_session_id() {
@@ -192,11 +223,12 @@ void Session::prune_sent(std::int64_t newest_msg_id) {
   }
 }
 
-std::vector<Event> Session::on_packet(ByteView packet, Clock::time_point now) {
+std::vector<Event> Session::on_packet(Bytes packet, Clock::time_point now) {
   std::vector<Event> events;
   try {
+    auto buffer = std::make_shared<Bytes>(std::move(packet));
     const DecryptedMessage message =
-        decrypt_message(auth_key_, packet, crypto::Direction::server_to_client);
+        decrypt_message(auth_key_, *buffer, crypto::Direction::server_to_client);
     if (message.header.session_id != session_id_) {
       throw Error("Encrypted message belongs to another session");
     }
@@ -211,7 +243,8 @@ std::vector<Event> Session::on_packet(ByteView packet, Clock::time_point now) {
     const bool clock_notice =
         message.body.size() >= 4 && constructor_of(message.body) == mt::bad_msg_notification::kId;
     if (!clock_notice && !in_time_window(message.header.msg_id, now)) return events;
-    handle_message(message.header.msg_id, message.header.seqno, message.body, now, events);
+    handle_message(message.header.msg_id, message.header.seqno,
+                   SharedBytes(std::move(buffer), message.body), now, events);
   } catch (...) {
     rethrow_with_context("Cannot read a packet from Telegram");
   }
@@ -235,27 +268,23 @@ bool Session::first_sighting(std::int64_t msg_id) {
   return true;
 }
 
-void Session::handle_message(std::int64_t msg_id, std::int32_t seqno, ByteView body,
+void Session::handle_message(std::int64_t msg_id, std::int32_t seqno, const SharedBytes& body,
                              Clock::time_point now, std::vector<Event>& events) {
-  if (body.size() < 4 || constructor_of(body) != mt::msg_container::kId) {
+  if (body.size() < 4 || constructor_of(body.view()) != mt::msg_container::kId) {
     handle_content(msg_id, seqno, body, now, events);
     return;
   }
   // A container that does not parse throws before anything of it takes effect.
-  mt::msg_container container;
-  tl::Reader reader(body);
-  reader.read_u32();
-  container.tl_read_fields(reader);
-  reader.expect_end();
+  const std::vector<ContainedMessage> messages = read_container(body.view());
   if (!first_sighting(msg_id)) return;
-  for (const mt::message& inner : container.messages) {
+  for (const ContainedMessage& inner : messages) {
     // Containers do not nest; such a message is dropped.
     if (inner.body.size() >= 4 && constructor_of(inner.body) == mt::msg_container::kId) continue;
-    handle_content(inner.msg_id, inner.seqno, inner.body, now, events);
+    handle_content(inner.msg_id, inner.seqno, body.part(inner.body), now, events);
   }
 }
 
-void Session::handle_content(std::int64_t msg_id, std::int32_t seqno, ByteView body,
+void Session::handle_content(std::int64_t msg_id, std::int32_t seqno, const SharedBytes& body,
                              Clock::time_point now, std::vector<Event>& events) {
   // Content-related messages (odd seqno) are acknowledged, repeats too: a repeat means
   // our acknowledgement was lost.
@@ -273,18 +302,18 @@ void Session::handle_content(std::int64_t msg_id, std::int32_t seqno, ByteView b
   }
 }
 
-void Session::handle_object(std::int64_t msg_id, ByteView body, Clock::time_point now,
+void Session::handle_object(std::int64_t msg_id, const SharedBytes& body, Clock::time_point now,
                             std::vector<Event>& events) {
-  switch (constructor_of(body)) {
+  switch (constructor_of(body.view())) {
     case mt::rpc_result::kId:
       handle_rpc_result(body, events);
       return;
     case mt::bad_server_salt::kId:
     case mt::bad_msg_notification::kId:
-      handle_bad_msg(msg_id, body, now, events);
+      handle_bad_msg(msg_id, body.view(), now, events);
       return;
     case mt::new_session_created::kId: {
-      const auto notice = tl::decode<mt::NewSession>(body);
+      const auto notice = tl::decode<mt::NewSession>(body.view());
       const auto* created = tl::as<mt::new_session_created>(notice);
       server_salt_ = created->server_salt;
       // When the first message of the new session was a container, first_msg_id names
@@ -311,20 +340,20 @@ void Session::handle_object(std::int64_t msg_id, ByteView body, Clock::time_poin
     }
     case mt::pong::kId: {
       // The answer to a ping sent as a request names it by msg_id.
-      const auto pong = tl::decode<mt::Pong>(body);
-      answer(tl::as<mt::pong>(pong)->msg_id, Bytes(body.begin(), body.end()), events);
+      const auto pong = tl::decode<mt::Pong>(body.view());
+      answer(tl::as<mt::pong>(pong)->msg_id, body, events);
       return;
     }
     case mt::future_salts::kId: {
-      const auto salts = tl::decode<mt::FutureSalts>(body);
-      answer(tl::as<mt::future_salts>(salts)->req_msg_id, Bytes(body.begin(), body.end()), events);
+      const auto salts = tl::decode<mt::FutureSalts>(body.view());
+      answer(tl::as<mt::future_salts>(salts)->req_msg_id, body, events);
       return;
     }
     case mt::msg_detailed_info::kId:
     case mt::msg_new_detailed_info::kId: {
       // The server holds an answer we may not have acknowledged; acknowledge it so it is
       // not sent again.
-      const auto info = tl::decode<mt::MsgDetailedInfo>(body);
+      const auto info = tl::decode<mt::MsgDetailedInfo>(body.view());
       std::int64_t answer_msg_id = 0;
       if (const auto* detailed = tl::as<mt::msg_detailed_info>(info)) {
         answer_msg_id = detailed->answer_msg_id;
@@ -343,28 +372,26 @@ void Session::handle_object(std::int64_t msg_id, ByteView body, Clock::time_poin
     case mt::destroy_session_ok::kId:
     case mt::destroy_session_none::kId:
       return;
-    case tl::kGzipPackedId: {
-      const Bytes inflated = mt::gzip_packed::unpack(body);
-      handle_object(msg_id, inflated, now, events);
+    case tl::kGzipPackedId:
+      handle_object(msg_id, SharedBytes(mt::gzip_packed::unpack(body.view())), now, events);
       return;
-    }
     default:
-      events.push_back(Update{Bytes(body.begin(), body.end())});
+      events.push_back(Update{body});
   }
 }
 
-void Session::handle_rpc_result(ByteView body, std::vector<Event>& events) {
-  mt::rpc_result result;
-  tl::Reader reader(body);
+void Session::handle_rpc_result(const SharedBytes& body, std::vector<Event>& events) {
+  // rpc_result#f35c6d01 req_msg_id:long result:Object, the answer read in place.
+  tl::Reader reader(body.view());
   reader.read_u32();
-  result.tl_read_fields(reader);
-  const auto it = request_by_msg_id_.find(result.req_msg_id);
+  const std::int64_t req_msg_id = reader.read_i64();
+  const auto it = request_by_msg_id_.find(req_msg_id);
   if (it == request_by_msg_id_.end()) return;  // cancelled, or answered already
   const RequestId request = it->second;
   try {
-    Bytes answer_body = unpacked(result.result);
-    if (constructor_of(answer_body) == mt::rpc_error::kId) {
-      const auto error = tl::decode<mt::RpcError>(answer_body);
+    SharedBytes answer_body = unpacked(body.part(reader.rest()));
+    if (constructor_of(answer_body.view()) == mt::rpc_error::kId) {
+      const auto error = tl::decode<mt::RpcError>(answer_body.view());
       events.push_back(Failed{request, rpc_failure(*tl::as<mt::rpc_error>(error))});
     } else {
       events.push_back(Answered{request, std::move(answer_body)});
@@ -375,7 +402,7 @@ void Session::handle_rpc_result(ByteView body, std::vector<Event>& events) {
   forget_request(request);
 }
 
-void Session::answer(std::int64_t msg_id, Bytes result, std::vector<Event>& events) {
+void Session::answer(std::int64_t msg_id, SharedBytes result, std::vector<Event>& events) {
   const auto it = request_by_msg_id_.find(msg_id);
   if (it == request_by_msg_id_.end()) return;
   const RequestId request = it->second;

@@ -22,10 +22,10 @@ namespace mtproto::session {
 using RequestId = std::uint64_t;
 
 // The answer of a request: the rpc_result's body (one boxed object), inflated when it
-// came as gzip_packed.
+// came as gzip_packed. It shares the received packet's buffer.
 struct Answered {
   RequestId request = 0;
-  Bytes result;
+  SharedBytes result;
 };
 
 // A request that failed: an rpc_error (its code and name kept in error.rpc()), or a
@@ -38,7 +38,7 @@ struct Failed {
 // A message from the server that answers no request (updates), one boxed object,
 // inflated when it came as gzip_packed.
 struct Update {
-  Bytes body;
+  SharedBytes body;
 };
 
 using Event = std::variant<Answered, Failed, Update>;
@@ -86,11 +86,11 @@ class Session {
   // acknowledgements), if ever.
   std::optional<Clock::time_point> wakeup_time() const;
 
-  // Takes one received packet. Throws mtproto::Error when the packet was not made for
+  // Takes one received packet and decrypts it in place. Throws mtproto::Error when the packet was not made for
   // this session (wrong key or session, failed integrity check, even msg_id, a container
   // that does not parse): the connection is then not to be trusted. Stale and repeated
   // messages are dropped, and so is an authentic message that cannot be read.
-  std::vector<Event> on_packet(ByteView packet, Clock::time_point now = Clock::now());
+  std::vector<Event> on_packet(Bytes packet, Clock::time_point now = Clock::now());
 
   // After a reconnect: every request not answered yet is sent again (under a new
   // msg_id, with the same RequestId), and the next first request is wrapped again.
@@ -130,16 +130,16 @@ class Session {
     Bytes body;
   };
 
-  void handle_message(std::int64_t msg_id, std::int32_t seqno, ByteView body, Clock::time_point now,
-                      std::vector<Event>& events);
-  void handle_content(std::int64_t msg_id, std::int32_t seqno, ByteView body, Clock::time_point now,
-                      std::vector<Event>& events);
-  void handle_object(std::int64_t msg_id, ByteView body, Clock::time_point now,
+  void handle_message(std::int64_t msg_id, std::int32_t seqno, const SharedBytes& body,
+                      Clock::time_point now, std::vector<Event>& events);
+  void handle_content(std::int64_t msg_id, std::int32_t seqno, const SharedBytes& body,
+                      Clock::time_point now, std::vector<Event>& events);
+  void handle_object(std::int64_t msg_id, const SharedBytes& body, Clock::time_point now,
                      std::vector<Event>& events);
-  void handle_rpc_result(ByteView body, std::vector<Event>& events);
+  void handle_rpc_result(const SharedBytes& body, std::vector<Event>& events);
   void handle_bad_msg(std::int64_t msg_id, ByteView body, Clock::time_point now,
                       std::vector<Event>& events);
-  void answer(std::int64_t msg_id, Bytes result, std::vector<Event>& events);
+  void answer(std::int64_t msg_id, SharedBytes result, std::vector<Event>& events);
   bool first_sighting(std::int64_t msg_id);
   bool in_time_window(std::int64_t msg_id, Clock::time_point now) const;
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
 
 #include "crypto_test_support.h"
 #include "mtproto/crypto/aes_ctr.h"
@@ -46,6 +49,38 @@ TEST(AesCtr, StreamContinuesAcrossUnevenCalls) {
   }
   ASSERT_EQ(offset, data.size());
   EXPECT_EQ(data, from_hex(kCipher));
+}
+
+// OpenSSL's AES-256-CTR as the reference for long streams.
+Bytes openssl_ctr(const Bytes& key, const Bytes& iv, Bytes data) {
+  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+  int written = 0;
+  EXPECT_EQ(EVP_EncryptInit_ex2(context, EVP_aes_256_ctr(), key.data(), iv.data(), nullptr), 1);
+  EXPECT_EQ(EVP_EncryptUpdate(context, data.data(), &written, data.data(),
+                              static_cast<int>(data.size())),
+            1);
+  EVP_CIPHER_CTX_free(context);
+  return data;
+}
+
+TEST(AesCtr, LongStreamsMatchOpenSsl) {
+  const Bytes key = random_bytes(32);
+  // The low half of the counter wraps within the stream, and then the whole counter.
+  for (const char* counter : {"0123456789ABCDEFFFFFFFFFFFFFFFF0", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF8"}) {
+    const Bytes iv = from_hex(counter);
+    const Bytes plain = random_bytes(5000);
+    const Bytes expected = openssl_ctr(key, iv, plain);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{127},
+                              std::size_t{129}, plain.size()}) {
+      Bytes data = plain;
+      AesCtr stream = make(key, iv);
+      for (std::size_t offset = 0; offset < data.size(); offset += piece) {
+        const std::size_t size = std::min(piece, data.size() - offset);
+        stream.apply(std::span<std::uint8_t>(data).subspan(offset, size));
+      }
+      EXPECT_EQ(data, expected) << counter << ", pieces of " << piece;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "crypto_test_support.h"
 #include "mtproto/crypto/handshake_keys.h"
 #include "mtproto/crypto/message_key.h"
+#include "mtproto/crypto/random.h"
+#include "mtproto/crypto/sha.h"
 #include "mtproto/error.h"
 
 namespace mtproto::crypto {
@@ -41,6 +43,38 @@ TEST(MessageKey, MatchesIndependentComputationForBothDirections) {
     const AesKeyIv key_iv = derive_message_aes_key_iv(key, msg_key, c.direction);
     EXPECT_EQ(to_hex(key_iv.key.span()), vectors.text(c.prefix + "_aes_key"));
     EXPECT_EQ(to_hex(key_iv.iv.span()), vectors.text(c.prefix + "_aes_iv"));
+  }
+}
+
+// Decryption and msg_key in one pass must equal the two steps apart, for every length:
+// the hash runs 32 bytes behind the data and ends in one or two padding blocks.
+TEST(MessageKey, DecryptingGivesThePlaintextAndItsMsgKey) {
+  const AuthKey key(random_bytes(256));
+  for (const Direction direction : {Direction::client_to_server, Direction::server_to_client}) {
+    for (std::size_t size = 16; size <= 400; size += 16) {
+      for (const std::size_t extra : {std::size_t{0}, std::size_t{65536}}) {
+        const Bytes plain = random_bytes(size + extra);
+        const MsgKey msg_key = compute_msg_key(key, plain, direction);
+        Bytes data = plain;
+        aes_ige_encrypt(data, derive_message_aes_key_iv(key, msg_key, direction));
+        EXPECT_EQ(decrypt_message_data(key, msg_key, data, direction), msg_key)
+            << data.size() << " bytes";
+        EXPECT_EQ(data, plain) << data.size() << " bytes";
+#ifdef MTPROTO_CRYPTO_HAVE_AES_NI
+        if (detail::cpu_has_aes_ni_and_sha()) {
+          // The whole SHA-256, not only the part msg_key keeps.
+          const AesKeyIv key_iv = derive_message_aes_key_iv(key, msg_key, direction);
+          const auto prefix = key.bytes().subspan(direction == Direction::client_to_server ? 88 : 96, 32);
+          aes_ige_encrypt(data, key_iv);
+          EXPECT_EQ(detail::aes_ige_decrypt_sha256_x86(data, key_iv.key.span(), key_iv.iv.span(),
+                                                       std::span<const std::uint8_t, 32>(
+                                                           prefix.data(), 32)),
+                    sha256({prefix, plain}))
+              << data.size() << " bytes";
+        }
+#endif
+      }
+    }
   }
 }
 

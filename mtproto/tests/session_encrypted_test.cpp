@@ -91,7 +91,7 @@ TEST_F(SessionTest, RequestGoesOutEncryptedAndItsAnswerComesBack) {
   ASSERT_EQ(events.size(), 1u);
   const auto& answered = std::get<Answered>(events[0]);
   EXPECT_EQ(answered.request, id);
-  EXPECT_EQ(answered.result, result_body(1));
+  EXPECT_EQ(answered.result.to_bytes(), result_body(1));
   EXPECT_EQ(session_.pending_requests(), 0u);
 }
 
@@ -158,13 +158,13 @@ TEST_F(SessionTest, ServerContainerAnswersRequestsAndCarriesUpdates) {
   const auto events = deliver(testing::container_body(inner), 8);
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(std::get<Answered>(events[0]).request, first);
-  EXPECT_EQ(std::get<Answered>(events[0]).result, big);
+  EXPECT_EQ(std::get<Answered>(events[0]).result.to_bytes(), big);
   const auto& failed = std::get<Failed>(events[1]);
   EXPECT_EQ(failed.request, second);
   ASSERT_TRUE(failed.error.rpc().has_value());
   EXPECT_EQ(failed.error.rpc()->code, 420);
   EXPECT_EQ(failed.error.rpc()->name, "FLOOD_WAIT_3");
-  EXPECT_EQ(std::get<Update>(events[2]).body, kUpdate);
+  EXPECT_EQ(std::get<Update>(events[2]).body.to_bytes(), kUpdate);
   EXPECT_EQ(std::get<Failed>(events[3]).request, third);
   EXPECT_EQ(std::get<Failed>(events[3]).error.rpc()->name, "FLOOD_WAIT_3");
   EXPECT_EQ(session_.pending_requests(), 0u);

@@ -58,7 +58,7 @@ TEST(Envelope, ServerMessageDecryptsWithOrWithoutAFramingTail) {
     EXPECT_EQ(got.header.session_id, sent.session_id);
     EXPECT_EQ(got.header.msg_id, sent.msg_id);
     EXPECT_EQ(got.header.seqno, sent.seqno);
-    EXPECT_EQ(got.body, sent.body);
+    EXPECT_EQ(Bytes(got.body.begin(), got.body.end()), sent.body);
   }
 }
 
@@ -138,7 +138,8 @@ TEST(Envelope, RefusesEveryPacketThisKeyDidNotMake) {
   const crypto::AuthKey key = testing::random_auth_key();
   for (const BadPacket& bad : cases) {
     try {
-      decrypt_message(key, bad.make(key), Direction::server_to_client);
+      Bytes packet = bad.make(key);
+      decrypt_message(key, packet, Direction::server_to_client);
       ADD_FAILURE() << bad.name << ": accepted";
     } catch (const Error& error) {
       EXPECT_EQ(error.joined(), bad.error) << bad.name;

@@ -191,7 +191,7 @@ TEST(SessionWithFakeDc, CreatesAKeyAndMakesAFirstRequest) {
   const RequestId id = session.send(tl::serialize(tl::help_getNearestDc{}));
   const Event event = run_until_done(session, connection, id);
   ASSERT_TRUE(std::holds_alternative<Answered>(event));
-  const auto nearest = tl::decode<tl::NearestDc>(std::get<Answered>(event).result);
+  const auto nearest = tl::decode<tl::NearestDc>(std::get<Answered>(event).result.view());
   ASSERT_NE(tl::as<tl::nearestDc>(nearest), nullptr);
   EXPECT_EQ(tl::as<tl::nearestDc>(nearest)->this_dc, home);
 
@@ -214,7 +214,7 @@ TEST(SessionWithFakeDc, StoredKeyWithAStaleSaltLearnsTheSaltAndIsAnswered) {
   const RequestId id = session.send(tl::serialize(tl::updates_getState{}));
   const Event event = run_until_done(session, connection, id);
   ASSERT_TRUE(std::holds_alternative<Answered>(event));
-  const auto state = tl::decode<tl::updates_State>(std::get<Answered>(event).result);
+  const auto state = tl::decode<tl::updates_State>(std::get<Answered>(event).result.view());
   ASSERT_NE(tl::as<tl::updates_state>(state), nullptr);
   EXPECT_EQ(tl::as<tl::updates_state>(state)->pts, fake.ready()["state"]["pts"].get<int>());
   EXPECT_NE(session.server_salt(), 0);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
+#include <vector>
 
 #include "mtproto/error.h"
 #include "mtproto/transport/framing.h"
@@ -73,6 +75,37 @@ TEST(FrameReader, ReassemblesAcrossEveryChunkSize) {
       if (framing == Framing::PaddedIntermediate) expected_first.push_back(7);
       EXPECT_EQ(packets[0], expected_first);
       EXPECT_EQ(packets[1], second);
+    }
+  }
+}
+
+// Frames longer than one read are received into their own buffer: the packets and
+// their order must not depend on how the reads fall.
+TEST(FrameReader, ReadsLargeFramesInPlace) {
+  const std::vector<Bytes> packets = {counting_bytes(40), counting_bytes(300'000),
+                                      counting_bytes(8), counting_bytes(70'000),
+                                      counting_bytes(200'000)};
+  for (const Framing framing : {Framing::Abridged, Framing::PaddedIntermediate}) {
+    Bytes stream;
+    for (const Bytes& packet : packets) {
+      const Bytes frame = encode_frame(framing, packet);
+      stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    for (const std::size_t read_size : {std::size_t{1000}, std::size_t{65'537},
+                                        std::size_t{250'000}, stream.size()}) {
+      FrameReader reader(framing);
+      std::vector<Bytes> received;
+      for (std::size_t at = 0; at < stream.size();) {
+        while (auto frame = reader.next()) received.push_back(std::get<Packet>(*frame).payload);
+        const auto area = reader.read_area();
+        ASSERT_FALSE(area.empty());
+        const std::size_t size = std::min({area.size(), read_size, stream.size() - at});
+        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), size, area.begin());
+        reader.commit(size);
+        at += size;
+      }
+      while (auto frame = reader.next()) received.push_back(std::get<Packet>(*frame).payload);
+      EXPECT_EQ(received, packets) << "reads of " << read_size;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "mtproto/error.h"
 
@@ -71,18 +72,40 @@ Bytes encode_frame(Framing framing, ByteView payload, ByteView padding) {
 FrameReader::FrameReader(Framing framing, std::size_t max_frame_bytes)
     : framing_(framing), max_frame_bytes_(max_frame_bytes) {}
 
-void FrameReader::feed(ByteView bytes) {
-  // Drop consumed bytes before growing, so a long stream keeps a small buffer.
-  if (read_offset_ > 0) {
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(read_offset_));
-    read_offset_ = 0;
+std::span<std::uint8_t> FrameReader::read_area() {
+  if (receiving_large()) return std::span(large_).subspan(large_filled_);
+  // Consumed bytes are dropped before reading more, so a long stream keeps a small buffer.
+  if (begin_ > 0) {
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    end_ -= begin_;
+    begin_ = 0;
   }
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  if (buffer_.size() - end_ < read_chunk_bytes) buffer_.resize(end_ + read_chunk_bytes);
+  return std::span(buffer_).subspan(end_);
+}
+
+void FrameReader::commit(std::size_t size) {
+  if (receiving_large()) {
+    large_filled_ += size;
+  } else {
+    end_ += size;
+  }
+}
+
+void FrameReader::feed(ByteView bytes) {
+  while (!bytes.empty()) {
+    const auto area = read_area();
+    const std::size_t size = std::min(area.size(), bytes.size());
+    std::copy_n(bytes.begin(), size, area.begin());
+    commit(size);
+    bytes = bytes.subspan(size);
+  }
 }
 
 std::optional<std::size_t> FrameReader::header_length(std::size_t& header_bytes) const {
-  const std::size_t available = buffer_.size() - read_offset_;
-  const std::uint8_t* at = buffer_.data() + read_offset_;
+  const std::size_t available = end_ - begin_;
+  const std::uint8_t* at = buffer_.data() + begin_;
   if (framing_ == Framing::Abridged) {
     if (available < 1) return std::nullopt;
     const std::uint8_t first = at[0] & 0x7f;
@@ -100,6 +123,11 @@ std::optional<std::size_t> FrameReader::header_length(std::size_t& header_bytes)
 }
 
 std::optional<Frame> FrameReader::next() {
+  if (!large_.empty()) {
+    if (receiving_large()) return std::nullopt;
+    large_filled_ = 0;
+    return Frame{Packet{std::exchange(large_, Bytes())}};
+  }
   std::size_t header_bytes = 0;
   const std::optional<std::size_t> length = header_length(header_bytes);
   if (!length) return std::nullopt;
@@ -108,10 +136,21 @@ std::optional<Frame> FrameReader::next() {
                 std::to_string(max_frame_bytes_) + " allowed");
   }
   if (*length < 4) throw Error("Telegram sent a frame shorter than 4 bytes");
-  if (buffer_.size() - read_offset_ < header_bytes + *length) return std::nullopt;
 
-  const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(read_offset_ + header_bytes);
-  read_offset_ += header_bytes + *length;
+  const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(begin_ + header_bytes);
+  const std::size_t buffered = end_ - begin_ - header_bytes;
+  if (buffered < *length) {
+    // A frame that one more read into the buffer could not complete gets a buffer of
+    // its own, and the rest of it is read straight there.
+    if (*length > read_chunk_bytes) {
+      large_.resize(*length);
+      std::copy_n(begin, buffered, large_.begin());
+      large_filled_ = buffered;
+      begin_ = end_;
+    }
+    return std::nullopt;
+  }
+  begin_ += header_bytes + *length;
   // A status code is 4 bytes; padded framing may add up to 15 random bytes to it.
   // No MTProto message is that short (a plain one has a 20-byte header).
   const std::size_t max_status_frame = framing_ == Framing::PaddedIntermediate ? 4 + 15 : 4;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "mtproto/bytes.h"
@@ -39,26 +40,43 @@ using Frame = std::variant<Packet, TransportError>;
 // must hold at most 15 bytes (callers pass random bytes).
 Bytes encode_frame(Framing framing, ByteView payload, ByteView padding = {});
 
-// Cuts frames out of a byte stream fed in chunks of any size. A length beyond
-// `max_frame_bytes` fails before anything is allocated for it.
+// Cuts frames out of a byte stream fed in chunks of any size. The stream is read
+// straight into the reader's storage (read_area, then commit): a frame longer than one
+// read is received into the buffer its packet is handed out in, so a large packet is
+// never copied. A length beyond `max_frame_bytes` fails before anything is allocated for it.
 class FrameReader {
  public:
   static constexpr std::size_t default_max_frame_bytes = 8 * 1024 * 1024;
+  // The space offered for one read between frames.
+  static constexpr std::size_t read_chunk_bytes = 64 * 1024;
 
   explicit FrameReader(Framing framing, std::size_t max_frame_bytes = default_max_frame_bytes);
 
+  // Where the next bytes of the stream go; never empty. Valid until the next call.
+  std::span<std::uint8_t> read_area();
+  // The first `size` bytes of read_area() now hold the stream's next bytes.
+  void commit(std::size_t size);
+  // Copies bytes of the stream in, as read_area and commit do.
   void feed(ByteView bytes);
+
   // The next complete frame, if one is buffered. Throws mtproto::Error when
   // the stream announces a frame that is too large or malformed.
   std::optional<Frame> next();
 
  private:
   std::optional<std::size_t> header_length(std::size_t& header_bytes) const;
+  bool receiving_large() const { return large_filled_ < large_.size(); }
 
   Framing framing_;
   std::size_t max_frame_bytes_;
+  // Small frames, and the start of every frame, between begin_ and end_.
   Bytes buffer_;
-  std::size_t read_offset_ = 0;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  // The packet of a frame longer than what is buffered, filled up to large_filled_;
+  // handed out once full.
+  Bytes large_;
+  std::size_t large_filled_ = 0;
 };
 
 }  // namespace mtproto::transport

@@ -58,6 +58,10 @@ function runCommand(fake, command) {
   } else if (command.rotate_salt) {
     const dc = fake.dc(command.rotate_salt.dc ?? fake.account.homeDc);
     for (const record of dc.authKeys.values()) dc.rotateSalt(record);
+  } else if (command.set_clock) {
+    fake.account.clockOffsetMs = command.set_clock.offset_seconds * 1000;
+    // msg_ids follow the moved clock, also when it went back.
+    for (const dc of fake.dcs.values()) dc.clock.last = 0n;
   } else if (command.scan_login) {
     fake.login.scanLatest(command.scan_login.dc);
   } else if (command.ready) {

@@ -95,6 +95,39 @@ TEST(NetSession, RotatedSaltIsLearnedAndTheRequestRepeated) {
   EXPECT_GE(bad_salts, 2);
 }
 
+// The data center's clock is off from ours, from the start (the first message we read
+// sets our clock) or jumping after our clock was set, so our msg_ids are refused as too
+// old (16) or too new (17): the client learns the server's time and the requests go
+// through, the later ones without another refusal.
+TEST(NetSession, SkewedServerClockIsCorrected) {
+  const struct {
+    int offset_at_start;
+    int offset_after_first_request;
+    int expected_code;
+  } cases[] = {{600, 600, 16}, {0, 600, 16}, {0, -600, 17}};
+  for (const auto& skew : cases) {
+    SCOPED_TRACE(std::to_string(skew.offset_at_start) + " then " +
+                 std::to_string(skew.offset_after_first_request));
+    auto account = basic_account();
+    account["clock_offset_seconds"] = skew.offset_at_start;
+    FakeDc dc(account);
+    PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+    EXPECT_TRUE(pool.run(probe(pool.client())));
+    dc.command({{"set_clock", {{"offset_seconds", skew.offset_after_first_request}}}});
+    EXPECT_EQ(pool.run(state_pts(pool.client())), 100);
+    EXPECT_EQ(pool.run(state_pts(pool.client())), 100);
+
+    std::vector<int> codes;
+    for (const auto& entry : dc.requests()) {
+      if (entry["kind"] == "service" && entry.value("method", "") == "bad_msg_notification") {
+        codes.push_back(entry["error_code"].get<int>());
+      }
+    }
+    EXPECT_EQ(codes, std::vector<int>{skew.expected_code});
+    EXPECT_EQ(dc.calls("updates.getState").size(), 3u);
+  }
+}
+
 TEST(NetSession, ConcurrentRequestsAndGzippedAnswers) {
   auto account = basic_account();
   account["gzip_threshold"] = 64;  // help.getConfig's answer is larger

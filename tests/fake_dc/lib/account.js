@@ -34,6 +34,8 @@ export class Account {
     if (!this.dcs.some((dc) => dc.id === this.homeDc)) throw new Error(`home_dc ${this.homeDc} is not among dcs`);
     this.loggedIn = d.logged_in ?? true;
     this.gzipThreshold = d.gzip_threshold === undefined ? 1024 : d.gzip_threshold;
+    // The data centers' clock runs this far ahead of the machine's (behind when negative).
+    this.clockOffsetMs = (d.clock_offset_seconds ?? 0) * 1000;
     this.state = { pts: 1, qts: 0, seq: 0, date: 0, ...(d.state ?? {}) };
     this.selfId = d.self?.id ?? null;
     this.users = new Map();

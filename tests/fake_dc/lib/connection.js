@@ -103,7 +103,7 @@ export class Connection {
     const request = decodeRequest(body);
     this.log({ kind: 'handshake', method: displayName(request._), msg_id: msgId });
     if (!this.keyExchange || request._ === 'mt_req_pq_multi') {
-      this.keyExchange = new KeyExchange({ dcId: this.dc.id, rsaKey: this.dc.fake.rsaKey });
+      this.keyExchange = new KeyExchange({ dcId: this.dc.id, rsaKey: this.dc.fake.rsaKey, nowMs: () => this.dc.nowMs() });
     }
     const outcome = this.keyExchange.handle(request);
     if (outcome.authKey) this.dc.addAuthKey(outcome.authKey, { salt: outcome.salt, temporary: outcome.temporary });
@@ -175,7 +175,7 @@ export class Connection {
   }
 
   checkMsgId(session, message) {
-    const now = Date.now() / 1000;
+    const now = this.dc.nowMs() / 1000;
     let code = 0;
     if (message.msgId % 4n !== 0n) code = BAD_MSG.idNotDivisibleBy4;
     else if (msgIdTime(message.msgId) < now - MSG_ID_PAST_LIMIT) code = BAD_MSG.idTooLow;

@@ -14,9 +14,14 @@ export class DataCenter {
     this.authKeys = new Map();
     this.sessions = new Map();
     this.connections = new Set();
-    this.clock = new MsgIdClock();
+    this.clock = new MsgIdClock(() => this.nowMs());
     this.server = null;
     this.port = null;
+  }
+
+  // The data center's clock: the machine's, moved by the account's clock offset.
+  nowMs() {
+    return Date.now() + this.fake.account.clockOffsetMs;
   }
 
   // `userId` is the signed-in user of this key, or null.
@@ -34,7 +39,7 @@ export class DataCenter {
   }
 
   futureSalts(record, reqMsgId, num) {
-    const now = Math.floor(Date.now() / 1000);
+    const now = Math.floor(this.nowMs() / 1000);
     const salts = [{ _: 'mt_future_salt', validSince: now - 60, validUntil: now + 3600, salt: record.salt }];
     for (let i = 1; i < Math.min(Math.max(num, 1), 64); i++) {
       salts.push({ _: 'mt_future_salt', validSince: now + 3600 * i, validUntil: now + 3600 * (i + 1), salt: randomSalt() });

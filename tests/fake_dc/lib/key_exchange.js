@@ -45,9 +45,10 @@ function dhGroup(privateKey) {
 }
 
 export class KeyExchange {
-  constructor({ dcId, rsaKey }) {
+  constructor({ dcId, rsaKey, nowMs = Date.now }) {
     this.dcId = dcId;
     this.rsaKey = rsaKey;
+    this.nowMs = nowMs;
     this.state = 'start';
   }
 
@@ -114,7 +115,7 @@ export class KeyExchange {
       g: DH_G,
       dhPrime: DH_PRIME,
       gA,
-      serverTime: Math.floor(Date.now() / 1000),
+      serverTime: Math.floor(this.nowMs() / 1000),
     });
     const { key, iv } = tmpAesKeyIv(this.newNonce, this.serverNonce);
     this.tmpKey = key;

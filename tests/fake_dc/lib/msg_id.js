@@ -6,12 +6,14 @@ export function msgIdTime(msgId) {
 }
 
 export class MsgIdClock {
-  constructor() {
+  // `nowMs` reads the server's clock in milliseconds.
+  constructor(nowMs = Date.now) {
+    this.nowMs = nowMs;
     this.last = 0n;
   }
 
   next(kind) {
-    const now = Date.now();
+    const now = this.nowMs();
     const seconds = BigInt(Math.floor(now / 1000));
     const fraction = BigInt(Math.floor(((now % 1000) * 2 ** 32) / 1000));
     let id = ((seconds << 32n) | fraction) & ~3n;
