@@ -8,6 +8,15 @@
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
+# A build tree configured while these were still shared libraries keeps their paths
+# in its cache: forget any that is not an archive, so it is looked up again.
+foreach(variable OPENSSL_CRYPTO_LIBRARY OPENSSL_SSL_LIBRARY ZLIB_LIBRARY_RELEASE
+        SQLite3_LIBRARY ICU_UC_LIBRARY_RELEASE pkgcfg_lib_QRCODEGEN_qrcodegencpp)
+  if(DEFINED CACHE{${variable}} AND NOT "${${variable}}" MATCHES "\\.a$")
+    unset(${variable} CACHE)
+  endif()
+endforeach()
+
 set(VINTORAK_SAVED_LIBRARY_SUFFIXES ${CMAKE_FIND_LIBRARY_SUFFIXES})
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(OPENSSL_USE_STATIC_LIBS TRUE)
