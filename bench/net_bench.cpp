@@ -4,16 +4,12 @@
 // chunks, with the client's CPU seconds per GiB next to the crypto floor (AES-256-IGE
 // decryption plus SHA-256 of the same bytes, which every received message needs) and
 // the peak resident memory, which must not grow with the file.
-//
-// `net_bench --probe DATA_DIR`: one process start to an answered updates.getState on
-// the stored key of DATA_DIR/telegram.session; bench/net_startup.sh times it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <asio/co_spawn.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -143,32 +139,9 @@ void BM_CryptoFloor64MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_CryptoFloor64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-asio::awaitable<bool> probe(Client client) { co_return co_await client.is_authorized(); }
-
-// One authorization probe on a stored key; exit status 0 when signed in.
-int run_probe(const std::filesystem::path& data_dir) {
-  asio::thread_pool threads(2);
-  auto store = mtproto::store::SessionStore::open(data_dir / "telegram.session");
-  auto pool = mtproto::net::create_pool(threads.get_executor(), store, bench_params());
-  auto runner = asio::co_spawn(threads.get_executor(), pool.runner.run(), asio::use_future);
-  auto answer =
-      asio::co_spawn(threads.get_executor(), probe(Client(pool.handle)), asio::use_future);
-  bool authorized = false;
-  try {
-    authorized = answer.get();
-  } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
-  }
-  pool.handle.quit();
-  runner.get();
-  threads.join();
-  return authorized ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--probe") == 0) return run_probe(argv[2]);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-binary="${BUILD_DIR:-build}/bench/net_bench"
+binary="${BUILD_DIR:-build}/bench/net_probe"
 if [ ! -x "$binary" ]; then
   echo "net_startup.sh: $binary is missing; build first" >&2
   exit 1
@@ -33,7 +33,7 @@ for _ in $(seq 100); do [ -f "$work/ready.json" ] && break; sleep 0.1; done
 results="$work/results.json"
 hyperfine --shell=none --warmup 10 --min-runs 100 --export-json "$results" \
   --command-name 'process start (/bin/true)' /bin/true \
-  --command-name 'probe on a stored key' "$binary --probe $work/data"
+  --command-name 'probe on a stored key' "$binary $work/data"
 
 /usr/bin/python3 - "$results" <<'PY'
 import json, sys
