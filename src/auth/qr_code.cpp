@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "mtproto/error.h"
-#include "service/base64url.h"
+#include "text/base64url.h"
 
 namespace auth {
 
@@ -21,7 +21,7 @@ constexpr int kSvgMinimumSide = 320;
 
 std::string qr_login_url(mtproto::ByteView token) {
   const std::string_view bytes(reinterpret_cast<const char*>(token.data()), token.size());
-  return std::string(kLoginUrlPrefix) + service::base64url::encode(bytes);
+  return std::string(kLoginUrlPrefix) + text::base64url::encode(bytes);
 }
 
 QrModules::QrModules(int size, std::vector<bool> dark) : size_(size), dark_(std::move(dark)) {

@@ -12,7 +12,7 @@
 #include "mtproto/error.h"
 #include "mtproto/utf8.h"
 #include "text/decimal.h"
-#include "text/utf8.h"
+#include "text/trim.h"
 
 namespace config {
 

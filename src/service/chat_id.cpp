@@ -1,8 +1,7 @@
 #include "service/chat_id.h"
 
-#include <limits>
-
 #include "mtproto/error.h"
+#include "text/decimal.h"
 
 namespace service {
 
@@ -18,36 +17,6 @@ constexpr std::int64_t kChannelGapEnd = 1'002'147'483'649;
 
 constexpr const char* kOutOfRange = "Typed chat ID is outside Telegram's valid range";
 
-// A signed 64-bit decimal: an optional sign, then one or more ASCII digits.
-// The reasons are the ones users of the program have always seen.
-std::int64_t parse_signed_decimal(std::string_view text) {
-  if (text.empty()) throw mtproto::Error("cannot parse integer from empty string");
-  const bool negative = text.front() == '-';
-  std::string_view digits = text;
-  if (text.front() == '+' || text.front() == '-') digits.remove_prefix(1);
-  if (digits.empty()) throw mtproto::Error("invalid digit found in string");
-  for (const char c : digits) {
-    if (c < '0' || c > '9') throw mtproto::Error("invalid digit found in string");
-  }
-  // Accumulating towards the sign keeps the most negative value representable.
-  std::int64_t value = 0;
-  for (const char c : digits) {
-    const int digit = c - '0';
-    if (negative) {
-      if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) {
-        throw mtproto::Error("number too small to fit in target type");
-      }
-      value = value * 10 - digit;
-    } else {
-      if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) {
-        throw mtproto::Error("number too large to fit in target type");
-      }
-      value = value * 10 + digit;
-    }
-  }
-  return value;
-}
-
 bool is_valid_channel_number(std::int64_t n) {
   return (n >= 1 && n <= kChannelGapStart) || (n >= kChannelGapEnd && n <= kMaxTypedNumber);
 }
@@ -62,9 +31,10 @@ std::optional<std::int64_t> parse_chat_id(std::string_view text) {
 
   std::int64_t n = 0;
   try {
-    n = parse_signed_decimal(text.substr(colon + 1));
-  } catch (...) {
-    mtproto::rethrow_with_context("Invalid typed chat ID: expected a positive integer");
+    n = ::text::parse_decimal<std::int64_t>(text.substr(colon + 1));
+  } catch (const ::text::InvalidNumber& error) {
+    throw mtproto::Error(error.what())
+        .with_context("Invalid typed chat ID: expected a positive integer");
   }
   if (n < 1 || n > kMaxTypedNumber) throw mtproto::Error(kOutOfRange);
 

@@ -1,10 +1,11 @@
 #include "service/search_text.h"
 
 #include <unicode/locid.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <cstdint>
+
+#include "text/trim.h"
 
 namespace service {
 
@@ -17,26 +18,14 @@ bool contains(std::string_view text, std::string_view part) {
 }  // namespace
 
 std::string normalize(std::string_view text) {
-  const icu::UnicodeString decoded = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  std::string_view rest = ::text::trim_unicode_whitespace(text);
+  while (!rest.empty() && rest.front() == '@') rest.remove_prefix(1);
 
-  // Indices in UTF-16 units; stepping by code points keeps surrogate pairs whole.
-  int32_t start = 0;
-  int32_t end = decoded.length();
-  while (start < end && u_isUWhiteSpace(decoded.char32At(start))) {
-    start = decoded.moveIndex32(start, 1);
-  }
-  while (end > start) {
-    const int32_t before = decoded.moveIndex32(end, -1);
-    if (!u_isUWhiteSpace(decoded.char32At(before))) break;
-    end = before;
-  }
-  while (start < end && decoded.charAt(start) == u'@') ++start;
-
-  icu::UnicodeString rest(decoded, start, end - start);
-  rest.toLower(icu::Locale::getRoot());
+  icu::UnicodeString decoded = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(rest.data(), static_cast<int32_t>(rest.size())));
+  decoded.toLower(icu::Locale::getRoot());
   std::string normalized;
-  rest.toUTF8String(normalized);
+  decoded.toUTF8String(normalized);
   return normalized;
 }
 

@@ -1,6 +1,6 @@
 #include "service/service_action_texts.h"
 
-#include "mtproto/utf8.h"
+#include "text/characters.h"
 
 namespace service {
 
@@ -11,20 +11,10 @@ namespace {
 constexpr std::size_t kTitleCharacters = 256;
 
 std::string with_title(std::string_view prefix, const std::string& title) {
-  return std::string(prefix) + first_characters(title, kTitleCharacters);
+  return std::string(prefix) + text::first_characters(title, kTitleCharacters);
 }
 
 }  // namespace
-
-std::string first_characters(std::string_view text, std::size_t limit) {
-  std::string valid = mtproto::utf8::repair(text);
-  std::size_t end = 0;
-  for (std::size_t count = 0; count < limit && end < valid.size(); ++count) {
-    end += mtproto::utf8::decode(valid, end).length;
-  }
-  valid.resize(end);
-  return valid;
-}
 
 std::string action_text(const tl::MessageAction& action) {
   switch (action.tl_id()) {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "mtproto/tl/api/MessageAction.h"
 #include "mtproto/tl/api/MessageMedia.h"
@@ -19,9 +17,5 @@ std::string action_text(const mtproto::tl::MessageAction& action);
 // The description of a message's media: nothing for media that is a downloadable asset or
 // empty, a short text for everything else (including kinds this program does not know).
 std::optional<std::string> media_text(const mtproto::tl::MessageMedia& media);
-
-// The first `limit` Unicode scalar values of `text` (all of it when shorter), never splitting
-// a character. Ill-formed UTF-8 is repaired first.
-std::string first_characters(std::string_view text, std::size_t limit);
 
 }  // namespace service

@@ -1,6 +1,6 @@
 #include "service/tokens.h"
 
-#include "service/base64url.h"
+#include "text/base64url.h"
 
 namespace service {
 
@@ -9,7 +9,7 @@ std::string encode_token_payload(std::string_view kind, const nlohmann::ordered_
   const std::string json = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::string token(kind);
   token += '.';
-  token += base64url::encode(json);
+  token += text::base64url::encode(json);
   if (token.size() > kMaxTokenBytes) {
     throw mtproto::Error("Continuation or asset token would exceed " +
                          std::to_string(kMaxTokenBytes) + " bytes");
@@ -26,7 +26,7 @@ std::string decode_token_body(std::string_view token, std::string_view kind) {
     throw mtproto::Error("Wrong continuation or asset token type");
   }
   try {
-    return base64url::decode(token.substr(kind.size() + 1));
+    return text::base64url::decode(token.substr(kind.size() + 1));
   } catch (const mtproto::Error& error) {
     throw error.with_context("Invalid continuation or asset token encoding");
   }

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "mtproto/utf8.h"
-#include "tui/decimal_u16.h"
+#include "text/decimal.h"
 #include "tui/input.h"
 
 namespace tui::input {
@@ -26,7 +26,9 @@ std::string_view as_text(Bytes bytes) {
 
 // Numbers inside sequences are plain ASCII, so a piece that is not valid UTF-8
 // cannot read either: the digit check refuses every byte of 0x80 or more.
-std::optional<std::uint16_t> read_number(Bytes bytes) { return parse_decimal_u16(as_text(bytes)); }
+std::optional<std::uint16_t> read_number(Bytes bytes) {
+  return ::text::try_parse_decimal<std::uint16_t>(as_text(bytes));
+}
 
 std::uint16_t from_one_based(std::uint16_t n) {
   return n == 0 ? 0 : static_cast<std::uint16_t>(n - 1);

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "mtproto/error.h"
-#include "tui/decimal_u16.h"
+#include "text/decimal.h"
 #include "tui/terminal_frame.h"
 #include "tui/terminal_output.h"
 #include "tui/terminal_saved.h"
@@ -73,7 +73,7 @@ Size parse_stty_size(std::string_view answer) {
     if (start == std::string_view::npos) return kFallbackSize;
     answer.remove_prefix(start);
     const auto end = std::min(answer.find_first_of(kSpace), answer.size());
-    number = parse_decimal_u16(answer.substr(0, end));
+    number = ::text::try_parse_decimal<std::uint16_t>(answer.substr(0, end));
     answer.remove_prefix(end);
   }
   const auto& [rows, columns] = numbers;

@@ -13,6 +13,7 @@
 
 #include "mtproto/error.h"
 #include "mtproto/utf8.h"
+#include "text/trim.h"
 
 extern char** environ;
 
@@ -74,14 +75,6 @@ std::string describe_status(int status) {
   if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
   return "status " + std::to_string(status);
-}
-
-std::string trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kSpace);
-  return std::string(text.substr(first, last - first + 1));
 }
 
 std::string read_all(int fd) {
@@ -166,7 +159,7 @@ std::string run_stty_program(const std::string& program, const std::vector<std::
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw mtproto::Error("stty exited with " + describe_status(status));
   }
-  return trim(mtproto::utf8::repair(output));
+  return std::string(::text::trim_ascii(mtproto::utf8::repair(output), " \t\n\r\f\v"));
 }
 
 }  // namespace tui::terminal

@@ -8,9 +8,9 @@
 #include <type_traits>
 
 #include "mtproto/utf8.h"
-#include "service/base64url.h"
 #include "service/cursors.h"
 #include "service/tokens.h"
+#include "text/base64url.h"
 
 namespace service {
 namespace {
@@ -119,7 +119,7 @@ TEST(TokensRandom, DamagedPayloadsFailWithAnErrorOnly) {
   int refused = 0;
   for (int i = 0; i < 2000; ++i) {
     const std::string token = encode_token(kMessagesTokenKind, random.message_cursor());
-    std::string json = base64url::decode(token.substr(kMessagesTokenKind.size() + 1));
+    std::string json = text::base64url::decode(token.substr(kMessagesTokenKind.size() + 1));
     for (auto edits = random.pick(1, 3); edits > 0 && !json.empty(); --edits) {
       const auto at = random.pick(0, json.size() - 1);
       switch (random.pick(0, 2)) {
@@ -135,8 +135,9 @@ TEST(TokensRandom, DamagedPayloadsFailWithAnErrorOnly) {
       }
     }
     try {
-      decode_token<MessageCursor>(std::string(kMessagesTokenKind) + "." + base64url::encode(json),
-                                  kMessagesTokenKind);
+      decode_token<MessageCursor>(
+          std::string(kMessagesTokenKind) + "." + text::base64url::encode(json),
+          kMessagesTokenKind);
     } catch (const mtproto::Error& error) {
       EXPECT_EQ(error.chain().front(), "Invalid continuation or asset token data");
       ++refused;

@@ -6,15 +6,15 @@
 #include <limits>
 #include <string>
 
-#include "service/base64url.h"
 #include "service/cursors.h"
 #include "service/media/asset_ref.h"
+#include "text/base64url.h"
 
 namespace service {
 namespace {
 
 std::string token_of(std::string_view kind, std::string_view json) {
-  return std::string(kind) + "." + base64url::encode(json);
+  return std::string(kind) + "." + text::base64url::encode(json);
 }
 
 // The error chain of a refused decode, joined; empty when the token decoded.
@@ -80,7 +80,7 @@ TEST(Tokens, PayloadsRoundTrip) {
 TEST(Tokens, PayloadJsonKeepsDeclarationOrder) {
   const std::string token = encode_token(kChatsTokenKind, sample_chat_cursor());
   ASSERT_EQ(token.substr(0, 6), "chats.");
-  EXPECT_EQ(base64url::decode(token.substr(6)),
+  EXPECT_EQ(text::base64url::decode(token.substr(6)),
             R"({"v":1,"query":"зувра","offset":{"pinned_loaded":true,)"
             R"("pinned_ids":["user:1","channel:7"],"date":1700000000,"message":99,)"
             R"("chat":"channel:7","access_hash":-9223372036854775808},"pending":[)"
@@ -90,7 +90,7 @@ TEST(Tokens, PayloadJsonKeepsDeclarationOrder) {
 
   const std::string read = encode_token(kMessagesTokenKind, sample_message_cursor());
   EXPECT_EQ(
-      base64url::decode(read.substr(9)),
+      text::base64url::decode(read.substr(9)),
       R"({"v":1,"chat_input":"@alice","chat":{"id":"user:42","name":"Alice",)"
       R"("username":"alice","kind":"user","unread_count":null},"days_arg":4294967295,)"
       R"("since_arg":"2024-01-01","until_arg":"2024-02-01T00:00:00+02:00",)"
@@ -144,7 +144,7 @@ TEST(Tokens, SizeLimitIsCheckedFirstAndHeldByTheWriter) {
 }
 
 TEST(Tokens, KindAndEncodingRefusals) {
-  const std::string body = base64url::encode(R"({"v":1})");
+  const std::string body = text::base64url::encode(R"({"v":1})");
   const struct {
     std::string token;
     std::string message;

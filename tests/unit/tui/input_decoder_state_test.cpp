@@ -6,7 +6,6 @@
 #include <string>
 
 #include "input_test_support.h"
-#include "tui/decimal_u16.h"
 
 namespace tui::input {
 namespace {
@@ -128,18 +127,6 @@ TEST(ParseParams, KeepsEveryPieceThatReadsAndSkipsTheRest) {
     EXPECT_EQ(parse_params(
                   std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size())),
               c.numbers);
-  }
-}
-
-TEST(ParseDecimalU16, AcceptsOnlyAnOptionalPlusAndDigits) {
-  const std::vector<std::pair<std::string, std::optional<std::uint16_t>>> cases = {
-      {"0", 0},   {"+5", 5},    {"0005", 5}, {"65535", 65535}, {"65536", {}}, {"99999999999", {}},
-      {"", {}},   {"+", {}},    {"-1", {}},  {"++1", {}},      {" 1", {}},    {"1 ", {}},
-      {"1a", {}}, {"0x10", {}},
-  };
-  for (const auto& [text, value] : cases) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(parse_decimal_u16(text), value);
   }
 }
 

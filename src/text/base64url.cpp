@@ -1,11 +1,11 @@
-#include "service/base64url.h"
+#include "text/base64url.h"
 
 #include <array>
 #include <cstdint>
 
 #include "mtproto/error.h"
 
-namespace service::base64url {
+namespace text::base64url {
 namespace {
 
 constexpr std::string_view kAlphabet =
@@ -90,4 +90,4 @@ std::string decode(std::string_view text) {
   return bytes;
 }
 
-}  // namespace service::base64url
+}  // namespace text::base64url

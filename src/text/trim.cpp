@@ -1,4 +1,4 @@
-#include "text/utf8.h"
+#include "text/trim.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -1,4 +1,4 @@
-#include "service/base64url.h"
+#include "text/base64url.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "mtproto/error.h"
 
-namespace service::base64url {
+namespace text::base64url {
 namespace {
 
 TEST(Base64Url, EncodesWithoutPadding) {
@@ -57,4 +57,4 @@ TEST(Base64Url, RefusesAnythingButTheOneCanonicalText) {
 }
 
 }  // namespace
-}  // namespace service::base64url
+}  // namespace text::base64url

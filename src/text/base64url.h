@@ -4,7 +4,7 @@
 #include <string_view>
 
 // Base64 with the URL-safe alphabet (RFC 4648, section 5) and no padding.
-namespace service::base64url {
+namespace text::base64url {
 
 std::string encode(std::string_view bytes);
 
@@ -13,4 +13,4 @@ std::string encode(std::string_view bytes);
 // one accepted text. Throws mtproto::Error describing the fault.
 std::string decode(std::string_view text);
 
-}  // namespace service::base64url
+}  // namespace text::base64url
