@@ -1,4 +1,4 @@
-#include "service/peer_map.h"
+#include "service/peers/peer_map.h"
 
 #include <utility>
 

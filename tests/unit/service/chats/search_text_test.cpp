@@ -1,4 +1,4 @@
-#include "service/search_text.h"
+#include "service/chats/search_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "service/message_records.h"
+#include "service/messages/message_from_tl.h"
 
 #include <optional>
 #include <string>
@@ -7,10 +7,10 @@
 #include "mtproto/error.h"
 #include "mtproto/tl/api/MessageReplyHeader.h"
 #include "mtproto/utf8.h"
-#include "service/chat_id.h"
 #include "service/media/media_metadata.h"
-#include "service/service_action_texts.h"
-#include "service/timestamps.h"
+#include "service/messages/action_texts.h"
+#include "service/messages/timestamps.h"
+#include "service/peers/chat_id.h"
 
 namespace service {
 

@@ -1,4 +1,4 @@
-#include "service/timestamps.h"
+#include "service/messages/timestamps.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "service/peers.h"
+#include "service/peers/peers.h"
 
 #include <limits>
 #include <string>
 
 #include "mtproto/error.h"
 #include "mtproto/utf8.h"
-#include "service/chat_id.h"
+#include "service/peers/chat_id.h"
 
 namespace service {
 

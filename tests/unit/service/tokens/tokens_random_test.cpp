@@ -8,8 +8,8 @@
 #include <type_traits>
 
 #include "mtproto/utf8.h"
-#include "service/cursors.h"
-#include "service/tokens.h"
+#include "service/tokens/cursors.h"
+#include "service/tokens/tokens.h"
 #include "text/base64url.h"
 
 namespace service {

@@ -1,4 +1,4 @@
-#include "service/cursors.h"
+#include "service/tokens/cursors.h"
 
 #include <array>
 

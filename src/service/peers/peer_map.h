@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "service/peers.h"
+#include "service/peers/peers.h"
 
 namespace service {
 

@@ -1,4 +1,4 @@
-#include "service/chat_id.h"
+#include "service/peers/chat_id.h"
 
 #include <gtest/gtest.h>
 

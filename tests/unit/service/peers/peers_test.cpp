@@ -1,4 +1,4 @@
-#include "service/peers.h"
+#include "service/peers/peers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "mtproto/error.h"
-#include "service/peer_map.h"
+#include "service/peers/peer_map.h"
 
 namespace service {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "models/message_records.h"
 #include "mtproto/tl/api/Message.h"
-#include "service/peer_map.h"
+#include "service/peers/peer_map.h"
 
 namespace service {
 

@@ -1,4 +1,4 @@
-#include "service/message_records.h"
+#include "service/messages/message_from_tl.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "mtproto/tl/api/Photo.h"
 #include "mtproto/tl/api/PhotoSize.h"
 #include "service/media/asset_ref.h"
-#include "service/timestamps.h"
+#include "service/messages/timestamps.h"
 
 namespace service {
 namespace {

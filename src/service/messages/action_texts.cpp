@@ -1,4 +1,4 @@
-#include "service/service_action_texts.h"
+#include "service/messages/action_texts.h"
 
 #include "text/characters.h"
 

@@ -1,4 +1,4 @@
-#include "service/tokens.h"
+#include "service/tokens/tokens.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "service/cursors.h"
 #include "service/media/asset_ref.h"
+#include "service/tokens/cursors.h"
 #include "text/base64url.h"
 
 namespace service {

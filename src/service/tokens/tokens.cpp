@@ -1,4 +1,4 @@
-#include "service/tokens.h"
+#include "service/tokens/tokens.h"
 
 #include "text/base64url.h"
 
