@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/temp_dir.h"
 #include "mtproto/error.h"
+#include "unit/support/temp_dir.h"
 
 namespace auth {
 namespace {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "../support/temp_dir.h"
 #include "mtproto/error.h"
+#include "unit/support/temp_dir.h"
 
 namespace config {
 namespace {
