@@ -4,42 +4,25 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
-#include "mtproto/error.h"
+#include "os/errors.h"
+#include "os/io.h"
 
 namespace tui::terminal {
 namespace {
 
-// The stdio lock of stdout is the process's standard-output lock: holding it
-// keeps every other stdio writer out while our bytes go to the descriptor.
-class StdoutLock {
- public:
-  StdoutLock() { ::flockfile(stdout); }
-  StdoutLock(const StdoutLock&) = delete;
-  StdoutLock& operator=(const StdoutLock&) = delete;
-  ~StdoutLock() { ::funlockfile(stdout); }
-};
-
-[[noreturn]] void fail(int error) {
-  throw mtproto::Error(std::strerror(error)).with_context("Cannot write to the terminal");
+[[noreturn]] void fail(std::error_code error) {
+  throw os::os_error(error).with_context("Cannot write to the terminal");
 }
 
 }  // namespace
 
 void write_terminal(std::string_view bytes) {
-  const StdoutLock lock;
+  const os::StdoutLock lock;
   // Anything still buffered by stdio goes first, so the order on the screen is
   // the order of the writes.
-  if (std::fflush(stdout) != 0) fail(errno);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (std::fflush(stdout) != 0) fail({errno, std::system_category()});
+  if (const std::error_code error = os::write_all(STDOUT_FILENO, bytes)) fail(error);
 }
 
 }  // namespace tui::terminal

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace config {
+namespace os {
 
 // An open file descriptor that is closed when its owner goes away.
 class UniqueFd {
@@ -36,4 +36,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace config
+}  // namespace os
