@@ -21,7 +21,8 @@ namespace auth {
 
 // The identity the program gives Telegram when a connection is initialized.
 inline constexpr const char* kDeviceModel = "vintorak CLI / MCP";
-inline constexpr const char* kAppVersion = "0.1.0";
+// The version is the project's own, set once in CMakeLists.txt.
+inline constexpr const char* kAppVersion = VINTORAK_VERSION;
 
 // The connected Telegram client of one process: the client on the private session file
 // `telegram.session`, its connection pool with two background tasks, and the exclusive lock on
