@@ -11,8 +11,8 @@
 #include "auth/session_lock.h"
 #include "auth/telegram.h"
 #include "mtproto/error.h"
-#include "unit/auth/telegram_test_support.h"
-#include "unit/support/temp_dir.h"
+#include "support/program/telegram.h"
+#include "support/temp_dir.h"
 
 namespace auth {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "mtproto/error.h"
-#include "unit/support/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace config {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "mtproto/error.h"
-#include "unit/auth/telegram_test_support.h"
-#include "unit/support/temp_dir.h"
+#include "support/program/telegram.h"
+#include "support/temp_dir.h"
 
 namespace service {
 namespace {

@@ -19,29 +19,16 @@
 #include "mtproto/tl/api/PhotoSize.h"
 #include "service/media/asset_ref.h"
 #include "service/messages/timestamps.h"
+#include "support/tl_builders.h"
 
 namespace service {
 namespace {
 
 namespace tl = mtproto::tl;
 
-tl::Ptr<tl::Peer> peer_user(std::int64_t id) {
-  auto peer = tl::make<tl::peerUser>();
-  peer->user_id = id;
-  return peer;
-}
-
-tl::Ptr<tl::Peer> peer_chat(std::int64_t id) {
-  auto peer = tl::make<tl::peerChat>();
-  peer->chat_id = id;
-  return peer;
-}
-
-tl::Ptr<tl::Peer> peer_channel(std::int64_t id) {
-  auto peer = tl::make<tl::peerChannel>();
-  peer->channel_id = id;
-  return peer;
-}
+using test_support::peer_channel;
+using test_support::peer_chat;
+using test_support::peer_user;
 
 tl::Ptr<tl::message> text_message(tl::Ptr<tl::Peer> peer, tl::Ptr<tl::Peer> from, bool out,
                                   std::string text = "hello") {
@@ -69,23 +56,10 @@ tl::Ptr<tl::messageService> service_message(tl::Ptr<tl::MessageAction> action,
 
 // Users and chats of one history answer.
 PeerMap answer_peers() {
-  auto alice = tl::make<tl::user>();
-  alice->id = 42;
-  alice->first_name = "Alice";
-  alice->last_name = "Liddell";
-  alice->username = "alice";
-  auto bob = tl::make<tl::user>();
-  bob->id = 43;
-  bob->first_name = "Bob";
-  auto news = tl::make<tl::channel>();
-  news->id = 77;
-  news->title = "News";
-  news->username = "news";
-  news->broadcast = true;
-  auto team = tl::make<tl::chat>();
-  team->id = 5;
-  team->title = "Team";
-  return PeerMap({alice, bob}, {news, team});
+  return PeerMap(
+      {test_support::user(42, "Alice", "Liddell", "alice"), test_support::user(43, "Bob")},
+      {test_support::channel(77, "News", "news", /*broadcast=*/true),
+       test_support::basic_group(5, "Team")});
 }
 
 std::optional<models::SenderSummary> sender_of(const tl::Message& message) {

@@ -8,39 +8,16 @@
 
 #include "mtproto/error.h"
 #include "service/peers/peer_map.h"
+#include "support/tl_builders.h"
 
 namespace service {
 namespace {
 
 namespace tl = mtproto::tl;
 
-tl::Ptr<tl::User> user(std::int64_t id, std::optional<std::string> first,
-                       std::optional<std::string> last, std::optional<std::string> username) {
-  auto object = tl::make<tl::user>();
-  object->id = id;
-  object->first_name = std::move(first);
-  object->last_name = std::move(last);
-  object->username = std::move(username);
-  return object;
-}
-
-tl::Ptr<tl::Chat> channel(std::int64_t id, std::string title, std::optional<std::string> username,
-                          bool broadcast) {
-  auto object = tl::make<tl::channel>();
-  object->id = id;
-  object->title = std::move(title);
-  object->username = std::move(username);
-  object->broadcast = broadcast;
-  object->megagroup = !broadcast;
-  return object;
-}
-
-tl::Ptr<tl::Chat> basic_group(std::int64_t id, std::string title) {
-  auto object = tl::make<tl::chat>();
-  object->id = id;
-  object->title = std::move(title);
-  return object;
-}
+using test_support::basic_group;
+using test_support::channel;
+using test_support::user;
 
 TEST(PeerSummary, UsersGroupsAndChannels) {
   auto empty_user = tl::make<tl::userEmpty>();

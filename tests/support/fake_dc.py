@@ -1,11 +1,21 @@
 """Starts the fake data center for a test and seeds data directories that talk to it."""
 
+import copy
 import json
 import os
 import subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE_DC = os.path.join(os.path.dirname(HERE), "fake_dc")
+ACCOUNTS = os.path.join(HERE, "accounts")
+
+
+def load_account(name, **changes):
+    """The account fixture accounts/NAME.json with the top-level keys in `changes` replaced."""
+    with open(os.path.join(ACCOUNTS, name + ".json"), encoding="utf-8") as f:
+        account = json.load(f)
+    account.update(copy.deepcopy(changes))
+    return account
 
 
 class FakeDc:

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "mtproto/bytes.h"
 #include "mtproto/crypto/rsa.h"
 #include "mtproto/store/session_store.h"
+#include "support/temp_dir.h"
 
 // The fake data center (tests/fake_dc/server.js) as a test fixture: started in a
-// temporary directory with an account description, stopped when dropped.
-namespace net_test {
+// temporary directory with an account description (see support/accounts.h), stopped and
+// its directory removed when dropped.
+namespace test_support {
 
 class FakeDc {
  public:
@@ -25,7 +26,9 @@ class FakeDc {
   FakeDc& operator=(const FakeDc&) = delete;
 
   const nlohmann::json& ready() const { return ready_; }
-  const std::filesystem::path& directory() const { return directory_; }
+  const std::filesystem::path& directory() const { return directory_.path(); }
+  // The ready file's entry of one DC: its port, auth key (hex) and whether it is signed in.
+  const nlohmann::json& dc(std::int32_t id) const;
   std::uint16_t port(std::int32_t dc) const;
 
   // Sends one command line on the server's stdin and checks its {"ok":true}.
@@ -47,7 +50,7 @@ class FakeDc {
  private:
   std::string read_line();
 
-  std::filesystem::path directory_;
+  TempDir directory_;
   pid_t pid_ = -1;
   int stdin_fd_ = -1;
   int stdout_fd_ = -1;
@@ -55,6 +58,4 @@ class FakeDc {
   nlohmann::json ready_;
 };
 
-mtproto::Bytes from_hex(const std::string& hex);
-
-}  // namespace net_test
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "fake_dc.h"
+#include "support/fake_dc.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,20 +8,15 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <stdexcept>
+
+#include "support/hex.h"
 
 extern char** environ;
 
-namespace net_test {
+namespace test_support {
 
 namespace {
-
-std::filesystem::path make_temp_directory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "net_test_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
 
 void write_all(int fd, const std::string& text) {
   std::size_t written = 0;
@@ -34,15 +29,7 @@ void write_all(int fd, const std::string& text) {
 
 }  // namespace
 
-mtproto::Bytes from_hex(const std::string& hex) {
-  mtproto::Bytes bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
-
-FakeDc::FakeDc(const nlohmann::json& account) : directory_(make_temp_directory()) {
+FakeDc::FakeDc(const nlohmann::json& account) {
   std::ofstream(directory_ / "account.json") << account.dump();
 
   int to_child[2];
@@ -82,8 +69,6 @@ FakeDc::~FakeDc() {
     waitpid(pid_, &status, 0);
   }
   if (stdout_fd_ >= 0) close(stdout_fd_);
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
 }
 
 std::string FakeDc::read_line() {
@@ -100,11 +85,15 @@ std::string FakeDc::read_line() {
   }
 }
 
-std::uint16_t FakeDc::port(std::int32_t dc) const {
+const nlohmann::json& FakeDc::dc(std::int32_t id) const {
   for (const auto& entry : ready_["dcs"]) {
-    if (entry["id"] == dc) return entry["port"].get<std::uint16_t>();
+    if (entry["id"] == id) return entry;
   }
   throw std::runtime_error("no such DC in the fake data center");
+}
+
+std::uint16_t FakeDc::port(std::int32_t dc_id) const {
+  return dc(dc_id)["port"].get<std::uint16_t>();
 }
 
 void FakeDc::command(const nlohmann::json& command) {
@@ -158,4 +147,4 @@ std::shared_ptr<mtproto::store::SessionStore> FakeDc::seed_store(Keys keys) cons
   return store;
 }
 
-}  // namespace net_test
+}  // namespace test_support

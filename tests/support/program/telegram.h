@@ -17,14 +17,17 @@
 
 #include "config/config.h"
 #include "mtproto/store/session_store.h"
+#include "support/credentials.h"
 
+// Helpers for tests of the program's Telegram side: a configuration with credentials, running
+// one coroutine to its end, and sessions that fail without leaving the machine.
 namespace test_support {
 
 inline config::Config config_with_credentials(const std::filesystem::path& data_dir) {
   config::Config config;
   config.data_dir = data_dir;
-  config.env[config::kApiIdKey] = "12345";
-  config.env[config::kApiHashKey] = "0123456789abcdef0123456789abcdef";
+  config.env[config::kApiIdKey] = kApiIdText;
+  config.env[config::kApiHashKey] = kApiHash;
   return config;
 }
 

@@ -6,7 +6,12 @@ import subprocess
 import tempfile
 import unittest
 
+from fake_dc import FakeDc
+
 BINARY = os.environ.get("VINTORAK_BIN", "")
+
+# Any well-formed values do: the fake data center takes every API ID and hash.
+API_ENV = {"TELEGRAM_API_ID": "12345", "TELEGRAM_API_HASH": "0123456789abcdef0123456789abcdef"}
 
 
 class Run:
@@ -64,3 +69,23 @@ class VintorakTestCase(unittest.TestCase):
         if message is not None:
             self.assertEqual(document["error"]["message"], message)
         return document
+
+
+class FakeDcTestCase(VintorakTestCase):
+    """A test with fake data centers on loopback and data directories seeded for them."""
+
+    def start_fake_dc(self, account, name="dc", seed=()):
+        """Starts a fake data center for `account` in the folder `name` of the working
+        directory and seeds NAME/data for it (`seed`: options of seed_session.py). Returns the
+        data center and the data directory; the data center stops when the test ends."""
+        directory = os.path.join(self.cwd, name)
+        os.makedirs(directory, exist_ok=True)
+        dc = FakeDc(directory, account)
+        self.addCleanup(dc.stop)
+        data_dir = os.path.join(directory, "data")
+        dc.seed(data_dir, *seed)
+        return dc, data_dir
+
+    def run_with_data(self, data_dir, *args, **env):
+        """Runs `vintorak --data-dir DATA_DIR ARGS...` with credentials in the environment."""
+        return self.run_vintorak("--data-dir", data_dir, *args, env=self.env(**API_ENV, **env))
