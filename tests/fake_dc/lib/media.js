@@ -69,23 +69,28 @@ function photoSize(owner, size, locationBase) {
   }
 }
 
+// A file of a photo or document, checked against its owner's access hash and file
+// reference and kept on its DC.
 function fileSpec(owner, content, homeDc) {
   return { ...content, dc: owner.dc ?? homeDc, access_hash: owner.access_hash, file_reference: owner.file_reference };
 }
 
+const sizeFiles = (owner, sizes, homeDc) => sizes.filter((s) => s.content).map((s) => [s.location, fileSpec(owner, s.content, homeDc)]);
+
+// The fields photos and documents share.
+const ownerFields = (owner, homeDc) => ({
+  id: owner.id,
+  accessHash: owner.access_hash ?? 0,
+  fileReference: toBuffer(owner.file_reference ?? { hex: '' }),
+  date: owner.date ?? 0,
+  dcId: owner.dc ?? homeDc,
+});
+
 function photo(p, homeDc) {
   const sizes = (p.sizes ?? [{ type: 'x' }]).map((s) => photoSize(p, s, `photo:${p.id}`));
   return {
-    object: {
-      _: 'photo',
-      id: p.id,
-      accessHash: p.access_hash ?? 0,
-      fileReference: toBuffer(p.file_reference ?? { hex: '' }),
-      date: p.date ?? 0,
-      sizes: sizes.map((s) => s.object),
-      dcId: p.dc ?? homeDc,
-    },
-    files: sizes.filter((s) => s.content).map((s) => [s.location, fileSpec(p, s.content, homeDc)]),
+    object: { _: 'photo', ...ownerFields(p, homeDc), sizes: sizes.map((s) => s.object) },
+    files: sizeFiles(p, sizes, homeDc),
   };
 }
 
@@ -96,23 +101,17 @@ function document(doc, homeDc) {
   const content = doc.content ?? (doc.size > 0 ? { size: doc.size, seed: seedOf(location) } : null);
   const thumbs = (doc.thumbs ?? []).map((s) => photoSize({ ...doc, content: undefined }, s, location));
   const named = doc.file_name ? [{ _: 'documentAttributeFilename', fileName: doc.file_name }] : [];
-  const files = thumbs.filter((s) => s.content).map((s) => [s.location, fileSpec(doc, s.content, homeDc)]);
-  if (content) files.unshift([location, fileSpec(doc, content, homeDc)]);
   return {
     flags: kind.flags ?? {},
     object: {
       _: 'document',
-      id: doc.id,
-      accessHash: doc.access_hash ?? 0,
-      fileReference: toBuffer(doc.file_reference ?? { hex: '' }),
-      date: doc.date ?? 0,
+      ...ownerFields(doc, homeDc),
       mimeType: doc.mime_type ?? kind.mime,
       size: doc.size ?? (content ? fileContent(content).length : 0),
       thumbs: thumbs.length ? thumbs.map((s) => s.object) : undefined,
-      dcId: doc.dc ?? homeDc,
       attributes: doc.attributes ?? [...kind.attributes(doc), ...named],
     },
-    files,
+    files: [...(content ? [[location, fileSpec(doc, content, homeDc)]] : []), ...sizeFiles(doc, thumbs, homeDc)],
   };
 }
 

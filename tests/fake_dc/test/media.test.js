@@ -87,7 +87,8 @@ test('documents of every kind carry their MIME type, flags and attributes', () =
     ['animated_sticker', {}, 'application/x-tgsticker', [], ['documentAttributeImageSize', 'documentAttributeSticker']],
   ];
   const messages = kinds.map(([kind, extra], i) => ({ id: 50 + i, date: 1700000000 + i, media: { document: { id: String(8000 + i), kind, size: 1000 + i, ...extra } } }));
-  return withSession({ messages: { 'chat:300': messages } }, async (call) => {
+  messages[0].media.document.thumbs = [{ type: 'm', w: 90, h: 120, size: 3000 }];
+  return withSession({ messages: { 'chat:300': messages } }, async (call, fake) => {
     const page = await call(getHistory(family));
     for (const [i, [kind, extra, mime, flags, attributes]] of kinds.entries()) {
       const media = page.messages.find((m) => m.id === 50 + i).media;
@@ -101,6 +102,8 @@ test('documents of every kind carry their MIME type, flags and attributes', () =
     assert.deepEqual([video.w, video.h, video.roundMessage], [1920, 1080, false]);
     assert.equal(page.messages.find((m) => m.id === 52).media.document.attributes[0].roundMessage, true);
     assert.equal(page.messages.find((m) => m.id === 56).media.document.attributes[1].alt, '🙂');
+    assert.deepEqual(page.messages.find((m) => m.id === 50).media.document.thumbs.map((t) => [t._, t.size]), [['photoSize', 3000]]);
+    assert.deepEqual(fake.readyInfo().files.filter((f) => f.location.startsWith('document:8000')).map((f) => [f.location, f.size]), [['document:8000', 1000], ['document:8000:m', 3000]]);
   });
 });
 
