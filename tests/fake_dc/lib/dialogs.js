@@ -28,7 +28,7 @@ export class DialogList {
     this.account = account;
     this.entries = [];
     this.byKey = new Map();
-    this.version = 0;
+    // Each folder's order, until a change of the list.
     this.cache = new Map();
     for (const d of descriptions) this.add(d);
   }
@@ -65,7 +65,6 @@ export class DialogList {
   }
 
   changed() {
-    this.version++;
     this.cache.clear();
   }
 
