@@ -60,7 +60,7 @@ Terminal Terminal::enter(ColorMode mode) {
 Size Terminal::size() {
   try {
     return parse_stty_size(run_stty({"size"}));
-  } catch (const std::exception&) {
+  } catch (const mtproto::Error&) {
     return kFallbackSize;
   }
 }
