@@ -52,7 +52,7 @@ int run_process(int argc, char** argv) {
       [&](Runtime runtime) { return async_main(std::move(args), std::move(runtime)); });
 }
 
-int run_main_thread(const std::function<asio::awaitable<int>(Runtime)>& main) {
+int run_main_thread(const std::function<asio::awaitable<int>(Runtime)>& body) {
   std::optional<WorkerThreads> workers;
   std::optional<asio::io_context> main_context;
   try {
@@ -65,7 +65,7 @@ int run_main_thread(const std::function<asio::awaitable<int>(Runtime)>& main) {
   int status = 101;
   std::exception_ptr failure;
   asio::co_spawn(*main_context,
-                 main(Runtime{main_context->get_executor(), workers->executor(), &*workers}),
+                 body(Runtime{main_context->get_executor(), workers->executor(), &*workers}),
                  [&](std::exception_ptr thrown, int result) {
                    failure = thrown;
                    status = result;

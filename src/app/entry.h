@@ -14,9 +14,9 @@ namespace app {
 // the main thread.
 int run_process(int argc, char** argv);
 
-// Builds the runtime and runs `main` on the main thread to its end; returns its status, or
+// Builds the runtime and runs `body` on the main thread to its end; returns its status, or
 // prints the standard stop message and returns 101 when the runtime cannot be built or an
-// exception ends `main` (a broken invariant: front ends report operation failures themselves).
-int run_main_thread(const std::function<asio::awaitable<int>(Runtime)>& main);
+// exception ends `body` (a broken invariant: front ends report operation failures themselves).
+int run_main_thread(const std::function<asio::awaitable<int>(Runtime)>& body);
 
 }  // namespace app

@@ -8,9 +8,8 @@ struct auth_authorization;
 
 namespace auth {
 
-// Coroutine parameters: the coroutines of this header take the Telegram client, the
-// configuration and the QR output by reference, as every caller co_awaits them at once and so
-// outlives them; none is spawned or kept.
+// Coroutine parameters: the coroutines here take the objects they use by reference, as every
+// caller co_awaits them at once and so outlives them; none is spawned or kept.
 
 class Telegram;
 
