@@ -143,7 +143,7 @@ asio::awaitable<void> DcConnection::run() {
     bool fatal = false;
     try {
       co_await connect_and_serve();
-      if (link_ && link_->received) {
+      if (link_ && link_->answered) {
         failures = 0;
         delay = shared_->options.reconnect_delay_first;
       }
@@ -287,8 +287,10 @@ asio::awaitable<void> DcConnection::read_loop(std::shared_ptr<DcConnection> self
 
 void DcConnection::on_packet(Link& link, Bytes packet) {
   auto events = session_->on_packet(std::move(packet));
-  link.received = true;
-  for (auto& event : events) dispatch(event);
+  for (auto& event : events) {
+    if (!std::holds_alternative<session::Update>(event)) link.answered = true;
+    dispatch(event);
+  }
 }
 
 void DcConnection::dispatch(session::Event& event) {

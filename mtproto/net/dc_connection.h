@@ -46,7 +46,9 @@ class DcConnection : public std::enable_shared_from_this<DcConnection> {
     bool closed = false;
     std::optional<Error> error;  // why it broke
     bool fatal = false;          // the server refused us: fail the requests, do not retry
-    bool received = false;       // a packet decrypted on it
+    // A request was answered on it (a result or an error). Packets alone do not count: a server
+    // that acknowledges and then closes every connection must still be retried ever more slowly.
+    bool answered = false;
   };
 
   bool has_work() const;

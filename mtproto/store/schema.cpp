@@ -44,6 +44,15 @@ std::int64_t user_version(sqlite::Database& database) {
   return statement.integer(0, "user_version");
 }
 
+// Only an empty database becomes a session: a file at version 0 that holds tables, views or
+// anything else belongs to another program and is left as it is.
+void check_empty(sqlite::Database& database) {
+  sqlite::Statement statement(database, "SELECT count(*) FROM sqlite_schema");
+  if (!statement.step() || statement.integer(0, "count") != 0) {
+    throw Error("session database at version 0 is not empty: it belongs to another program");
+  }
+}
+
 void check_supported(std::int64_t version) {
   if (version != 0 && version != layout_version) {
     throw Error("session database version " + std::to_string(version) + " is not supported");
@@ -63,7 +72,10 @@ void ensure_layout(sqlite::Database& database) {
   try {
     const std::int64_t locked_version = user_version(database);
     check_supported(locked_version);
-    if (locked_version == 0) database.execute(create_tables);
+    if (locked_version == 0) {
+      check_empty(database);
+      database.execute(create_tables);
+    }
     database.execute("COMMIT");
   } catch (...) {
     database.rollback();

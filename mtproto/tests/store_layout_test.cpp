@@ -69,11 +69,25 @@ TEST_F(StoreLayoutTest, RefusesUnknownVersionsWithoutTouchingTheFile) {
   }
 }
 
-TEST_F(StoreLayoutTest, FailedCreationLeavesVersionZeroAndNoTables) {
-  // A stray table makes the creation fail half-way; nothing of it may remain.
-  sqlite3("CREATE TABLE peer_info (x);");
-  EXPECT_THAT(open_error(path_), HasSubstr("already exists"));
-  EXPECT_EQ(sqlite3("PRAGMA user_version; SELECT name FROM sqlite_schema;"), "0\npeer_info\n");
+// Only an empty database becomes a session: a file at version 0 that holds anything is
+// another program's, and is left exactly as it was.
+TEST_F(StoreLayoutTest, DatabaseOfAnotherProgramIsRefusedUnchanged) {
+  const char* const foreign[] = {
+      "CREATE TABLE notes (text); INSERT INTO notes VALUES ('mine');",
+      "CREATE TABLE peer_info (x);",
+      "CREATE VIEW answer AS SELECT 42;",
+  };
+  for (const char* content : foreign) {
+    SCOPED_TRACE(content);
+    std::filesystem::remove(path_);
+    sqlite3(content);
+    const std::string before = sqlite3(".dump");
+    EXPECT_EQ(open_error(path_),
+              "session database at version 0 is not empty: it belongs to "
+              "another program");
+    EXPECT_EQ(sqlite3(".dump"), before);
+    EXPECT_EQ(sqlite3("PRAGMA user_version;"), "0\n");
+  }
 }
 
 TEST_F(StoreLayoutTest, VersionOneWithoutTheTablesIsRefused) {

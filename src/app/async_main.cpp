@@ -24,8 +24,8 @@ namespace {
 // the error object, always compact.
 int answer_parse_error(const cli::ParseError& error) {
   if (error.is_display_request()) {
-    print_text(error.text);
-    return 0;
+    return print_display_text(error.text,
+                              error.kind == cli::ErrorKind::DisplayVersion ? "version" : "help");
   }
   print_json(models::error_json("invalid_arguments", error.text), false);
   return 2;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <asio/co_spawn.hpp>
@@ -15,6 +16,7 @@
 
 #include "app/async_main.h"
 #include "app/worker_threads.h"
+#include "os/signals.h"
 
 namespace app {
 
@@ -44,6 +46,9 @@ int stop(const std::string& message) {
 }  // namespace
 
 int run_process(int argc, char** argv) {
+  // The process comes to hold the API hash and the auth keys: no core file may be written of it
+  // and no other process of the user may attach to it or read its memory.
+  ::prctl(PR_SET_DUMPABLE, 0);
   reopen_standard_descriptors();
   // Writing to a closed pipe then fails with EPIPE instead of ending the process.
   std::signal(SIGPIPE, SIG_IGN);
@@ -76,6 +81,9 @@ int run_main_thread(const std::function<asio::awaitable<int>(Runtime)>& body) {
   if (failure) {
     try {
       std::rethrow_exception(failure);
+    } catch (const os::EndingSignal& ending) {
+      // Everything the command held is released by now: the signal may end the process.
+      return os::end_by_signal(ending.signal_number());
     } catch (const WorkerStartFailure& error) {
       return stop(fmt::format("Failed building the Runtime: {}", error.what()));
     } catch (const std::exception& error) {

@@ -7,11 +7,12 @@
 
 namespace app {
 
-// The process entry behind main(): prepares the standard descriptors and signals,
-// builds the runtime (the main thread plus two workers, whose threads start once a
-// command line has parsed into a command), runs async_main to completion and returns
-// its exit status; 101 when the runtime cannot be built or a broken invariant stops
-// the main thread.
+// The process entry behind main(): makes the process non-dumpable (it holds keys), prepares
+// the standard descriptors and signals, builds the runtime (the main thread plus two workers,
+// whose threads start once a command line has parsed into a command), runs async_main to
+// completion and returns its exit status; 101 when the runtime cannot be built or a broken
+// invariant stops the main thread. A signal watched to clean up first ends the process once
+// async_main has returned.
 int run_process(int argc, char** argv);
 
 // Builds the runtime and runs `body` on the main thread to its end; returns its status, or

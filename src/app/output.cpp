@@ -26,6 +26,14 @@ class StdoutDocument {
   os::StdoutLock lock_;
 };
 
+// A reader that closed stdout has what it wanted; any other failure to write is reported.
+int exit_status_of_output(std::error_code error, std::string_view output) {
+  if (!error || error == std::errc::broken_pipe) return 0;
+  os::write_all(STDERR_FILENO,
+                fmt::format("Unable to write {} output: {}\n", output, error.message()));
+  return 1;
+}
+
 }  // namespace
 
 std::error_code print_json(const nlohmann::json& value, bool pretty) {
@@ -40,9 +48,13 @@ std::error_code print_json(const nlohmann::json& value, bool pretty) {
   return os::write_all(STDOUT_FILENO, document);
 }
 
-void print_text(std::string_view text) {
-  const StdoutDocument lock;
-  os::write_all(STDOUT_FILENO, text);
+int print_display_text(std::string_view text, std::string_view output) {
+  std::error_code error;
+  {
+    const StdoutDocument lock;
+    error = os::write_all(STDOUT_FILENO, text);
+  }
+  return exit_status_of_output(error, output);
 }
 
 std::string error_message(const std::exception& error) {
@@ -61,10 +73,7 @@ int report_error(std::string_view code, const std::exception& error, bool pretty
 }
 
 int print_result(const nlohmann::json& value, bool pretty) {
-  const std::error_code error = print_json(value, pretty);
-  if (!error || error == std::errc::broken_pipe) return 0;
-  os::write_all(STDERR_FILENO, fmt::format("Unable to write JSON output: {}\n", error.message()));
-  return 1;
+  return exit_status_of_output(print_json(value, pretty), "JSON");
 }
 
 }  // namespace app

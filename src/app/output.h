@@ -15,8 +15,10 @@ namespace app {
 // strings is written as U+FFFD. Returns the first write error.
 std::error_code print_json(const nlohmann::json& value, bool pretty);
 
-// Writes plain text (help, version) to stdout; a failure is nobody's to hear of.
-void print_text(std::string_view text);
+// Writes help or version text to stdout and returns the exit status as print_result does: 0
+// once written or when the reader has closed stdout; 1 after "Unable to write {output}
+// output: ..." (`output` is "help" or "version") otherwise.
+int print_display_text(std::string_view text, std::string_view output);
 
 // The error's text followed by its causes, outermost first, joined by ": ".
 std::string error_message(const std::exception& error);

@@ -35,6 +35,9 @@ asio::awaitable<LoginStatus> login(const config::Config& config,
                                    std::optional<std::filesystem::path> qr_file,
                                    std::uint64_t timeout_seconds, asio::any_io_executor workers) {
   check_login_timeout(timeout_seconds);
+  // What would fail at the end fails before Telegram is asked anything.
+  require_text_path(session_file_path(config));
+  QrOutput::check(qr_file);
   // Dropped when login returns, whatever the result: the pool quits and the lock goes.
   const std::unique_ptr<Telegram> telegram = co_await Telegram::connect(config, workers);
   if (co_await Telegram::is_authorized(telegram->client())) {

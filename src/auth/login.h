@@ -23,7 +23,8 @@ inline constexpr const char* kQrInstructions =
     "Open Telegram on your phone → Settings → Devices → Link Desktop Device.\n"
     "Scan the QR code below. It refreshes automatically; Ctrl-C cancels.\n";
 
-// Checks the timeout (1..=3600 s) before touching anything, connects, and returns the
+// Checks the timeout (1..=3600 s), the session path (text) and the SVG file's path (one that can
+// be created) before touching anything, connects, and returns the
 // signed-in status. A session that is signed in already is reported at once, with nothing on
 // standard error. Otherwise the QR codes go to standard error and, with `qr_file`, also into an
 // SVG file there that exists only while codes are shown. `timeout_seconds` limits the QR phase

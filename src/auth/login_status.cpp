@@ -17,12 +17,15 @@ LoginStatus LoginStatus::signed_out(std::filesystem::path session_file) {
   return status;
 }
 
-nlohmann::json LoginStatus::serialize() const {
-  const std::string& path = session_file.native();
-  if (!mtproto::utf8::is_valid(path)) {
+void require_text_path(const std::filesystem::path& path) {
+  if (!mtproto::utf8::is_valid(path.native())) {
     throw mtproto::Error("path contains invalid UTF-8 characters");
   }
-  nlohmann::json object = {{"authorized", authorized}, {"session_file", path}};
+}
+
+nlohmann::json LoginStatus::serialize() const {
+  require_text_path(session_file);
+  nlohmann::json object = {{"authorized", authorized}, {"session_file", session_file.native()}};
   if (user_id) object["user_id"] = models::json_values::text(*user_id);
   if (name) object["name"] = models::json_values::text(*name);
   if (username) object["username"] = models::json_values::text(*username);

@@ -33,6 +33,10 @@ struct LoginStatus {
   bool operator==(const LoginStatus&) const = default;
 };
 
+// Throws mtproto::Error "path contains invalid UTF-8 characters" unless `path` is text: every
+// LoginStatus carries the session file's path, so commands check it before they ask Telegram.
+void require_text_path(const std::filesystem::path& path);
+
 // Lets `nlohmann::json(status)` build the same object as `serialize`.
 void to_json(nlohmann::json& json, const LoginStatus& status);
 

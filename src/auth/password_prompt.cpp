@@ -114,7 +114,12 @@ mtproto::crypto::SecureBytes prompt_password_on(int tty_fd, std::string_view pro
 
 mtproto::crypto::SecureBytes prompt_password(std::string_view prompt) {
   const os::UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!tty.valid()) throw os::os_error(errno);
+  // Agent hosts run the program without a terminal: the person must then log in from one.
+  if (!tty.valid()) {
+    throw os::os_error(errno).with_context(
+        "This account has a two-step verification password; run `vintorak login` in a terminal "
+        "to type it");
+  }
   return prompt_password_on(tty.get(), prompt);
 }
 

@@ -10,9 +10,10 @@
 namespace auth {
 
 // Opens /dev/tty and reads the password there, so a login whose standard streams are
-// redirected still asks the person at the terminal. Throws mtproto::Error with the
-// operating system's message (no terminal, a read failure, or "unexpected end of file" when
-// input ends before a line does).
+// redirected still asks the person at the terminal. Throws mtproto::Error: without a terminal,
+// that a password is needed and must be typed in a terminal, over the system's error; else the
+// operating system's message (a read failure, or "unexpected end of file" when input ends
+// before a line does).
 mtproto::crypto::SecureBytes prompt_password(std::string_view prompt);
 
 // The same on an open terminal descriptor. Echo is restored on every way out: a return, an

@@ -1,5 +1,7 @@
+#include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 
 #include "auth/telegram.h"
@@ -8,6 +10,8 @@
 #include "mtproto/tl/api/InputUser.h"
 #include "mtproto/tl/api/User.h"
 #include "mtproto/tl/api/functions/users_getUsers.h"
+#include "mtproto/utf8.h"
+#include "os/errors.h"
 
 namespace auth {
 
@@ -51,11 +55,16 @@ asio::awaitable<LoginStatus> Telegram::profile(const config::Config& config,
 
 // stat follows symbolic links, like every later open of the file.
 bool has_session_file(const config::Config& config) {
+  const std::filesystem::path path = session_file_path(config);
   struct stat status {};
-  return ::stat(session_file_path(config).c_str(), &status) == 0;
+  if (::stat(path.c_str(), &status) == 0) return true;
+  if (errno == ENOENT) return false;
+  throw os::os_error(errno).with_context(fmt::format("Cannot check the Telegram session file {}",
+                                                     mtproto::utf8::repair(path.native())));
 }
 
 asio::awaitable<LoginStatus> status(const config::Config& config, asio::any_io_executor workers) {
+  require_text_path(session_file_path(config));
   if (!has_session_file(config)) co_return LoginStatus::signed_out(session_file_path(config));
   const std::unique_ptr<Telegram> telegram = co_await Telegram::connect(config, workers);
   const bool authorized = co_await Telegram::is_authorized(telegram->client());

@@ -11,6 +11,7 @@
 
 #include "auth/qr_login.h"
 #include "mtproto/error.h"
+#include "os/signals.h"
 
 namespace auth {
 
@@ -46,11 +47,16 @@ asio::awaitable<QrOutcome> await_qr_login(asio::awaitable<QrOutcome> qr_phase,
   if (watch_error) {
     throw mtproto::Error(watch_error.message()).with_context("Cannot handle Ctrl-C");
   }
+  // The signals that would end the process at once, leaving the SVG file with the login code
+  // behind: watched too, so that it goes first. Should they not be watchable, they keep their
+  // default action.
+  asio::signal_set ending(executor);
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) ending.add(signal_number, watch_error);
   asio::steady_timer deadline(executor, limit);
 
   auto first =
       co_await (run_phase(std::move(qr_phase)) || deadline.async_wait(asio::use_awaitable) ||
-                ctrl_c.async_wait(asio::use_awaitable));
+                ctrl_c.async_wait(asio::use_awaitable) || ending.async_wait(asio::use_awaitable));
   switch (first.index()) {
     case 0: {
       PhaseEnd& end = std::get<0>(first);
@@ -59,8 +65,10 @@ asio::awaitable<QrOutcome> await_qr_login(asio::awaitable<QrOutcome> qr_phase,
     }
     case 1:
       throw mtproto::Error("QR login timed out; run `vintorak login` to try again");
-    default:
+    case 2:
       throw mtproto::Error("QR login cancelled");
+    default:
+      throw os::EndingSignal(std::get<3>(first));
   }
 }
 

@@ -33,6 +33,12 @@ QrOutput::QrOutput(std::optional<std::filesystem::path> svg_path, os::UniqueFd s
                    int terminal_fd)
     : svg_path_(std::move(svg_path)), svg_file_(std::move(svg_file)), terminal_fd_(terminal_fd) {}
 
+void QrOutput::check(const std::optional<std::filesystem::path>& svg_path) {
+  if (!svg_path) return;
+  if (svg_path->empty()) throw mtproto::Error("QR file path must not be empty");
+  config::check_new_private_file(*svg_path);
+}
+
 QrOutput QrOutput::create(std::optional<std::filesystem::path> svg_path, int terminal_fd) {
   os::UniqueFd file;
   if (svg_path) file = config::open_private_file(*svg_path, config::FileCreation::CreateNew);

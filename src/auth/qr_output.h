@@ -22,6 +22,11 @@ class QrOutput {
   static QrOutput create(std::optional<std::filesystem::path> svg_path,
                          int terminal_fd = STDERR_FILENO);
 
+  // Refuses, before anything is done, a path that create() would refuse: an empty one ("QR
+  // file path must not be empty"), one where something exists, or one whose directory is missing
+  // or may not be written to (the errors of the private files). Throws mtproto::Error.
+  static void check(const std::optional<std::filesystem::path>& svg_path);
+
   QrOutput(QrOutput&& other) noexcept = default;
   QrOutput& operator=(QrOutput&& other) noexcept;
   QrOutput(const QrOutput&) = delete;

@@ -19,8 +19,8 @@ constexpr const char* kSessionInUse =
 }  // namespace
 
 os::UniqueFd acquire_session_lock(const std::filesystem::path& data_dir) {
-  os::UniqueFd file =
-      config::open_private_file(data_dir / "session.lock", config::FileCreation::OpenOrCreate);
+  os::UniqueFd file = config::open_private_file(data_dir / config::kSessionLockName,
+                                                config::FileCreation::OpenOrCreate);
   if (os::retry_interrupted([&] { return ::flock(file.get(), LOCK_EX | LOCK_NB); }) != 0) {
     throw os::os_error(errno).with_context(kSessionInUse);
   }

@@ -28,18 +28,19 @@ asio::awaitable<bool> probe_authorization(mtproto::net::Client client) {
 }  // namespace
 
 std::filesystem::path session_file_path(const config::Config& config) {
-  return config.data_dir / "telegram.session";
+  return config.data_dir / kSessionFileName;
 }
 
 asio::awaitable<std::unique_ptr<Telegram>> Telegram::connect(const config::Config& config,
                                                              asio::any_io_executor workers) {
   // Every command that connects needs both settings, although only the ID is used here.
   const config::Credentials credentials = config.credentials();
-  config::ensure_private_dir(config.data_dir);
-  auto session_lock = std::make_shared<const os::UniqueFd>(acquire_session_lock(config.data_dir));
+  // The files are opened where the directory really is: the store follows no link on its path.
+  const std::filesystem::path data_dir = config::ensure_private_dir(config.data_dir);
+  auto session_lock = std::make_shared<const os::UniqueFd>(acquire_session_lock(data_dir));
 
   // Created here with mode 0600 so that the store never makes the file with its own mode.
-  const std::filesystem::path session_path = session_file_path(config);
+  const std::filesystem::path session_path = data_dir / kSessionFileName;
   config::open_private_file(session_path, config::FileCreation::OpenOrCreate);
   std::shared_ptr<mtproto::store::SessionStore> session;
   try {

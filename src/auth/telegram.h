@@ -76,11 +76,16 @@ class Telegram {
   mtproto::net::Client client_;
 };
 
+// The name of the session file in a data directory.
+inline constexpr const char* kSessionFileName = "telegram.session";
+
 // The session file of a data directory, whether or not it exists.
 std::filesystem::path session_file_path(const config::Config& config);
 
-// Whether the session file's metadata can be read, following symbolic links. A missing file, a
-// dangling link or one that cannot be reached all count as no session.
+// Whether the session file exists, following symbolic links. Only a missing file (a dangling
+// link included) counts as no session: any other failure to look (the data directory is a file,
+// cannot be searched, or has too long a name) throws mtproto::Error "Cannot check the Telegram
+// session file {}" over the system's error, for signed out is then not known.
 bool has_session_file(const config::Config& config);
 
 // The body of the update task: reads every update batch until the pool ends the stream, and wakes

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,15 +38,29 @@ std::optional<std::string> text_variable(const Sources& sources, const std::stri
   return value;
 }
 
-// The whole of `.env`, or nothing when there is none.
+mtproto::Error cannot_read(const mtproto::Error& cause) {
+  return cause.with_context("Cannot read .env");
+}
+
+// The whole of `.env`, or nothing when there is none. Only a regular file is read: a FIFO would
+// block every command until someone writes to it, and a device may never end.
 std::optional<std::string> read_dotenv_file(const std::filesystem::path& path) {
-  const os::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw cannot_read(os::os_error(errno));
+  }
+  if (!S_ISREG(status.st_mode)) throw cannot_read(mtproto::Error("not a regular file"));
+  // Without blocking, should a FIFO have taken the file's place since.
+  const os::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!file.valid()) {
     if (errno == ENOENT) return std::nullopt;
-    throw os::os_error(errno).with_context("Cannot read .env");
+    throw cannot_read(os::os_error(errno));
   }
+  if (::fstat(file.get(), &status) != 0) throw cannot_read(os::os_error(errno));
+  if (!S_ISREG(status.st_mode)) throw cannot_read(mtproto::Error("not a regular file"));
   std::string content;
-  if (os::read_all(file.get(), content)) {
+  if (os::read_all(file.get(), content, kMaxDotenvBytes) || content.size() > kMaxDotenvBytes) {
     throw mtproto::Error("Cannot parse .env; check KEY=VALUE syntax");
   }
   return content;

@@ -1,12 +1,16 @@
 #include "config/dotenv.h"
 
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "mtproto/utf8.h"
 
 namespace config {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -19,6 +23,7 @@ class DotenvParser {
 
   std::vector<DotenvEntry> run() {
     if (!mtproto::utf8::is_valid(text_)) fail("the file is not valid UTF-8");
+    if (text_.starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
     std::vector<DotenvEntry> entries;
     while (true) {
       skip_blanks();
@@ -32,6 +37,8 @@ class DotenvParser {
         continue;
       }
       DotenvEntry entry = read_entry();
+      values_bytes_ += entry.value.size();
+      if (values_bytes_ > kMaxDotenvBytes) fail("the values are too large");
       earlier_[entry.key] = entry.value;
       entries.push_back(std::move(entry));
     }
@@ -114,7 +121,7 @@ class DotenvParser {
       if (c == '\\') {
         value += escaped(std::string_view("\\\"'$nrt"));
       } else if (c == '$') {
-        value += substitution();
+        substitute(value);
       } else {
         value += c;
       }
@@ -136,7 +143,7 @@ class DotenvParser {
       if (c == '\\') {
         value += escaped(std::string_view("\\\"'$# "));
       } else if (c == '$') {
-        value += substitution();
+        substitute(value);
       } else if (c == '"' || c == '\'') {
         fail("a quote inside an unquoted value must be escaped");
       } else {
@@ -162,8 +169,9 @@ class DotenvParser {
     }
   }
 
-  // After a "$": `NAME` or `{NAME}`; a "$" followed by anything else stays itself.
-  std::string substitution() {
+  // After a "$": `NAME` or `{NAME}` is replaced by its value; a "$" followed by anything else
+  // stays itself. The value is appended to `value`, within what all values may hold.
+  void substitute(std::string& value) {
     std::string name;
     if (!at_end() && peek() == '{') {
       ++pos_;
@@ -173,18 +181,27 @@ class DotenvParser {
     } else if (!at_end() && is_name_start(peek())) {
       while (!at_end() && is_name_char(peek())) name += text_[pos_++];
     } else {
-      return "$";
+      value += '$';
+      return;
     }
-    if (auto value = environment_(name)) return *value;
-    if (const auto earlier = earlier_.find(name); earlier != earlier_.end()) {
-      return earlier->second;
+    const std::optional<std::string> from_environment = environment_(name);
+    const auto earlier = earlier_.find(name);
+    std::string_view replacement;
+    if (from_environment) {
+      replacement = *from_environment;
+    } else if (earlier != earlier_.end()) {
+      replacement = earlier->second;
     }
-    return "";
+    if (values_bytes_ + value.size() + replacement.size() > kMaxDotenvBytes) {
+      fail("the values are too large");
+    }
+    value += replacement;
   }
 
   std::string_view text_;
   const VariableLookup& environment_;
   std::map<std::string, std::string> earlier_;
+  std::size_t values_bytes_ = 0;  // of the entries read so far
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
 };

@@ -20,9 +20,9 @@ std::error_code write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-std::error_code read_all(int fd, std::string& out) {
+std::error_code read_all(int fd, std::string& out, std::size_t limit) {
   char chunk[4096];
-  while (true) {
+  while (out.size() <= limit) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got > 0) {
       out.append(chunk, static_cast<std::size_t>(got));
@@ -32,6 +32,7 @@ std::error_code read_all(int fd, std::string& out) {
       return {errno, std::system_category()};
     }
   }
+  return {};
 }
 
 StdoutLock::StdoutLock() { ::flockfile(stdout); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -11,9 +13,10 @@ namespace os {
 // is EIO.
 std::error_code write_all(int fd, std::string_view bytes);
 
-// Appends everything `fd` gives until its end to `out`. Returns the first failure; what was
-// read before it stays in `out`.
-std::error_code read_all(int fd, std::string& out);
+// Appends everything `fd` gives until its end to `out`, or stops once `out` holds more than
+// `limit` bytes (so a caller tells a source past its limit by the size). Returns the first
+// failure; what was read before it stays in `out`.
+std::error_code read_all(int fd, std::string& out, std::size_t limit = SIZE_MAX);
 
 // Holds the process's standard-output lock (the stdio lock of stdout) while it lives, so no
 // other writer interleaves with bytes written to the descriptor meanwhile.

@@ -2,6 +2,7 @@
 
 import json
 import os
+import subprocess
 import unittest
 
 from vintorak_run import VintorakTestCase
@@ -94,6 +95,17 @@ class HelpAndVersion(VintorakTestCase):
         finally:
             os.close(write_end)
         self.assertEqual(run.status, 0)
+
+
+    def test_help_or_version_that_cannot_be_written_is_reported(self):
+        for args, output in ((["--version"], "version"), (["-h"], "help"),
+                             (["help", "read"], "help")):
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    run = self.run_vintorak(*args, stdout=full, stderr=subprocess.PIPE)
+                self.assertEqual(run.status, 1)
+                self.assertEqual(run.err, f"Unable to write {output} output: "
+                                          "No space left on device\n")
 
 
 class Commands(VintorakTestCase):

@@ -22,6 +22,8 @@ INSTRUCTIONS = ("Open Telegram on your phone → Settings → Devices → Link D
                 "Scan the QR code below. It refreshes automatically; Ctrl-C cancels.\n")
 PROMPT = "Telegram two-step verification password: "
 INCORRECT = "Incorrect password; try again.\n"
+NO_TERMINAL = ("This account has a two-step verification password; run `vintorak login` in a "
+               "terminal to type it")
 
 
 def session_rows(data_dir, query):
@@ -83,7 +85,9 @@ class Collector(threading.Thread):
 class Login:
     """One running `vintorak login`, optionally with a pseudo-terminal as its terminal."""
 
-    def __init__(self, test, *args, terminal=False, log_level=None):
+    def __init__(self, test, *args, terminal=False, log_level=None, data_dir=None):
+        """Without `terminal` the program runs in a session of its own, as agent hosts start it:
+        it has no terminal to open."""
         self.terminal = None
         stdin = subprocess.DEVNULL
         preexec = None
@@ -95,9 +99,9 @@ class Login:
         if log_level:
             env["SPDLOG_LEVEL"] = log_level
         self.process = subprocess.Popen(
-            [BINARY, "--data-dir", test.data_dir, "login", *args],
+            [BINARY, "--data-dir", data_dir or test.data_dir, "login", *args],
             cwd=test.cwd, env=env, stdin=stdin, stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE, preexec_fn=preexec)
+            stderr=subprocess.PIPE, preexec_fn=preexec, start_new_session=not terminal)
         if terminal:
             self.terminal_side = slave  # kept to read the terminal's settings
             self.screen = Collector(lambda: os.read(self.terminal, 4096))
@@ -236,6 +240,44 @@ class LoginTest(FakeDcTestCase):
         self.assertFailed(run, "QR login cancelled")
         self.assertFalse(os.path.lexists(svg))
 
+    def test_ending_signals_remove_the_svg_file_and_end_the_program_as_they_would(self):
+        for ending in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=ending.name):
+                self.start_dc(name=ending.name, login={"scan_after_exports": None})
+                svg = os.path.join(self.cwd, "login.svg")
+                run = self.login("--qr-file", svg)
+                run.stderr.wait_for("QR SVG:")
+                run.process.send_signal(ending)
+                self.assertEqual(run.finish(), -ending)
+                self.assertEqual(run.out, "")
+                self.assertFalse(os.path.lexists(svg))
+
+    def test_a_password_needs_a_terminal_to_be_typed(self):
+        self.start_dc(password="hunter2")
+        run = self.login()
+        self.assertEqual(run.finish(), 1, run.err)
+        message = json.loads(run.out)["error"]["message"]
+        self.assertTrue(message.startswith(NO_TERMINAL + ": "), message)
+        self.assertNotIn(PROMPT, run.err)
+        self.assertNotIn("auth.checkPassword", self.dc.methods())
+
+    def test_paths_are_checked_before_telegram_is_asked(self):
+        self.start_dc()
+        not_text = os.fsencode(self.data_dir) + b"\xe9"
+        os.rename(self.data_dir, not_text)
+        run = self.login(data_dir=not_text)
+        self.assertFailed(run, "path contains invalid UTF-8 characters")
+        os.rename(not_text, self.data_dir)
+
+        missing = os.path.join(self.cwd, "missing", "login.svg")
+        for qr_file, message in (
+                ("", "QR file path must not be empty"),
+                (missing, f"Cannot open private file {missing}: No such file or directory"),
+                (self.cwd, f"State file must be a regular file: {self.cwd}")):
+            with self.subTest(qr_file=qr_file):
+                self.assertFailed(self.login("--qr-file", qr_file), message)
+        self.assertEqual(self.dc.requests(), [])
+
     def test_a_signed_in_session_is_reported_with_nothing_on_stderr(self):
         self.start_dc(logged_in=True)
         svg = os.path.join(self.cwd, "login.svg")
@@ -253,9 +295,9 @@ class LoginTest(FakeDcTestCase):
         with open(svg, "w", encoding="utf-8") as f:
             f.write("mine")
         run = self.login("--qr-file", svg)
-        self.assertEqual(run.finish(), 1)
-        self.assertIn("File exists", run.out)
+        self.assertFailed(run, f"Cannot open private file {svg}: File exists")
         self.assertEqual(run.err, "")
+        self.assertEqual(self.dc.requests(), [])  # refused before connecting
         with open(svg, encoding="utf-8") as f:
             self.assertEqual(f.read(), "mine")
 

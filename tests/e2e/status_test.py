@@ -54,6 +54,29 @@ class StatusWithoutSessionFile(VintorakTestCase):
         self.assertErrorObject(run, "operation_failed", "path contains invalid UTF-8 characters")
 
 
+class StatusCannotLook(VintorakTestCase):
+    """Only a session file that does not exist means signed out; a failure to look is an error."""
+
+    def test_a_data_directory_that_cannot_be_searched_is_an_error(self):
+        regular = os.path.join(self.cwd, "file")
+        open(regular, "wb").close()
+        loop = os.path.join(self.cwd, "loop")
+        os.symlink("loop", loop)
+        cases = [(regular, "Not a directory"), (loop, "Too many levels of symbolic links"),
+                 (os.path.join(self.cwd, "x" * 256), "File name too long")]
+        if os.geteuid() != 0:  # root searches every directory
+            closed = os.path.join(self.cwd, "closed")
+            os.mkdir(closed, 0o000)
+            cases.append((closed, "Permission denied"))
+        for data_dir, reason in cases:
+            with self.subTest(reason=reason):
+                run = self.run_vintorak("--data-dir", data_dir, "status")
+                self.assertEqual(run.status, 1)
+                session = os.path.join(data_dir, "telegram.session")
+                self.assertErrorObject(run, "operation_failed",
+                                       f"Cannot check the Telegram session file {session}: {reason}")
+
+
 class StatusRefusals(VintorakTestCase):
     """A session file exists, but connecting fails before any request."""
 
@@ -158,6 +181,35 @@ class StatusAgainstTheFakeDc(FakeDcTestCase):
         self.assertEqual(run.status, 1)
         message = self.assertErrorObject(run, "operation_failed")["error"]["message"]
         self.assertIn("USER_DEACTIVATED_BAN", message)
+
+    def test_paths_are_checked_before_telegram_is_asked(self):
+        dc, data_dir = self.start()
+        not_text = os.fsencode(data_dir) + b"\xe9"
+        os.rename(data_dir, not_text)
+        run = self.status(not_text)
+        self.assertEqual(run.status, 1)
+        self.assertErrorObject(run, "operation_failed", "path contains invalid UTF-8 characters")
+        self.assertEqual(dc.requests(), [])
+
+    def test_links_among_the_parents_are_followed_but_the_directory_itself_is_no_link(self):
+        _, data_dir = self.start()
+        link = os.path.join(self.cwd, "link")
+        os.symlink(data_dir, link)
+        for given in (link, link + "/", link + "/."):
+            with self.subTest(given=given):
+                run = self.status(given)
+                self.assertEqual(run.status, 1)
+                self.assertErrorObject(run, "operation_failed",
+                                       f"State directory must be a real directory: {given}")
+        self.assertEqual(os.listdir(data_dir), ["telegram.session"])  # nothing was made there
+
+        up = os.path.join(self.cwd, "up")
+        os.symlink(os.path.dirname(data_dir), up)
+        through = os.path.join(up, os.path.basename(data_dir))
+        run = self.status(through)
+        self.assertEqual(run.status, 0, run.out)
+        self.assertEqual(run.json()["authorized"], True)
+        self.assertEqual(run.json()["session_file"], os.path.join(through, "telegram.session"))
 
     def test_session_store_keeps_its_layout(self):
         _, data_dir = self.start()

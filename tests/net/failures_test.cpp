@@ -1,6 +1,7 @@
 // Failures the pool turns into clean errors instead of retrying forever.
 #include <gtest/gtest.h>
 
+#include "mtproto/async/timeout.h"
 #include "mtproto/tl/api/Config.h"
 #include "mtproto/tl/api/InputFileLocation.h"
 #include "mtproto/tl/api/functions/help_getConfig.h"
@@ -36,6 +37,31 @@ TEST(NetFailures, UnreachableDataCenterFailsAfterTheConnectAttempts) {
   } catch (const mtproto::Error& error) {
     EXPECT_NE(error.joined().find("127.0.0.1:1"), std::string::npos) << error.joined();
     EXPECT_FALSE(error.rpc());
+  }
+}
+
+// A data center that takes each request, acknowledges it and closes the connection before
+// answering: every try counts against the connect attempts and waits twice as long as the one
+// before, as refused connects do, although packets did arrive.
+TEST(NetFailures, ConnectionsClosedBeforeAnyAnswerBackOffAndGiveUp) {
+  FakeDc dc(account("basic"));
+  dc.command({{"inject", {{"method", "*"}, {"drop", true}, {"delay_ms", 30}, {"times", nullptr}}}});
+  mtproto::net::PoolOptions options;
+  options.max_connect_attempts = 4;
+  options.reconnect_delay_first = std::chrono::milliseconds(50);
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home), options);
+  try {
+    pool.run(mtproto::async::with_timeout(config_dc(pool.client()), 20s, "still retrying"));
+    ADD_FAILURE() << "no error";
+  } catch (const mtproto::Error& error) {
+    EXPECT_NE(error.joined(), "still retrying");
+  }
+  const auto tries = dc.calls("help.getConfig");
+  ASSERT_EQ(tries.size(), 4u);
+  for (std::size_t i = 1; i < tries.size(); ++i) {
+    const double gap = tries[i]["time"].get<double>() - tries[i - 1]["time"].get<double>();
+    // The log keeps milliseconds: a little is allowed for its rounding.
+    EXPECT_GE(gap, 0.045 * static_cast<double>(1 << (i - 1))) << i;
   }
 }
 

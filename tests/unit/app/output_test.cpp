@@ -126,6 +126,38 @@ TEST(PrintResult, OtherWriteFailureIsReported) {
   EXPECT_EQ(captured.err, "Unable to write JSON output: No space left on device\n");
 }
 
+// Help and version text answer their request as a result does: a reader that went away is
+// nobody's loss, any other failure to write is reported.
+TEST(PrintDisplayText, WriteFailuresAreReportedLikeThoseOfResults) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  int status = -1;
+  Captured captured = capture([&] {
+    const Redirect to_full(STDOUT_FILENO, full);
+    status = print_display_text("vintorak 0.1.0\n", "version");
+  });
+  ::close(full);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(captured.err, "Unable to write version output: No space left on device\n");
+
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  ::close(pipe_fds[0]);
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  captured = capture([&] {
+    const Redirect to_pipe(STDOUT_FILENO, pipe_fds[1]);
+    status = print_display_text("Usage: vintorak\n", "help");
+  });
+  std::signal(SIGPIPE, previous);
+  ::close(pipe_fds[1]);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(captured.err, "");
+
+  captured = capture([&] { status = print_display_text("Usage: vintorak\n", "help"); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(captured.out, "Usage: vintorak\n");
+}
+
 TEST(ReportError, JoinsTheChainAndPicksTheStream) {
   const mtproto::Error error = mtproto::Error("Permission denied").with_context("Cannot read .env");
   int status = -1;

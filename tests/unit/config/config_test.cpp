@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -127,10 +128,44 @@ TEST(ConfigLoad, DotenvFailures) {
   std::filesystem::create_symlink(".env", process.dir / ".env");
   EXPECT_EQ(process.load_error(), "Cannot read .env: Too many levels of symbolic links");
 
-  // A directory opens but does not read.
+  // A directory opens but does not read: it is no file to read at all.
   std::filesystem::remove(process.dir / ".env");
   std::filesystem::create_directory(process.dir / ".env");
-  EXPECT_EQ(process.load_error(), "Cannot parse .env; check KEY=VALUE syntax");
+  EXPECT_EQ(process.load_error(), "Cannot read .env: not a regular file");
+}
+
+// A FIFO would block every command until someone writes to it, and a device may never end.
+TEST(ConfigLoad, DotenvThatIsNoRegularFileIsNotRead) {
+  FakeProcess process;
+  const auto dotenv = process.dir / ".env";
+  ASSERT_EQ(::mkfifo(dotenv.c_str(), 0600), 0);
+  EXPECT_EQ(process.load_error(), "Cannot read .env: not a regular file");
+  std::filesystem::remove(dotenv);
+  std::filesystem::create_symlink("/dev/zero", dotenv);
+  EXPECT_EQ(process.load_error(), "Cannot read .env: not a regular file");
+
+  // A link to a regular file is read as the file.
+  std::ofstream(process.dir / "real.env") << "TELEGRAM_API_ID=7\n";
+  std::filesystem::remove(dotenv);
+  std::filesystem::create_symlink("real.env", dotenv);
+  EXPECT_EQ(process.load(std::filesystem::path("/d")).env.at("TELEGRAM_API_ID"), "7");
+}
+
+TEST(ConfigLoad, DotenvIsReadUpToOneMebibyte) {
+  FakeProcess process;
+  const std::string entry = "TELEGRAM_API_ID=7\n#";
+  const std::size_t limit = std::size_t{1} << 20;
+  process.write_dotenv(entry + std::string(limit - entry.size(), 'x'));
+  EXPECT_EQ(process.load(std::filesystem::path("/d")).env.at("TELEGRAM_API_ID"), "7");
+  process.write_dotenv(entry + std::string(limit + 1 - entry.size(), 'x'));
+  EXPECT_EQ(process.load_error(std::filesystem::path("/d")),
+            "Cannot parse .env; check KEY=VALUE syntax");
+}
+
+TEST(ConfigLoad, ByteOrderMarkBeforeTheFirstEntryIsSkipped) {
+  FakeProcess process;
+  process.write_dotenv("\xEF\xBB\xBFTELEGRAM_API_ID=7\nTELEGRAM_API_HASH=" + std::string(kHash));
+  EXPECT_EQ(process.load(std::filesystem::path("/d")).credentials().api_id, 7);
 }
 
 TEST(ConfigLoad, ChoosesTheDataDirectory) {

@@ -67,6 +67,47 @@ TEST(Dotenv, SubstitutesFromTheEnvironmentThenEarlierEntries) {
   EXPECT_EQ(parse("A='$HOME'", environment), (Entries{{"A", "$HOME"}}));
 }
 
+TEST(Dotenv, ByteOrderMarkAtTheStartIsSkippedAndNowhereElse) {
+  EXPECT_EQ(parse("\xEF\xBB\xBF"
+                  "A=1\nB=2"),
+            (Entries{{"A", "1"}, {"B", "2"}}));
+  EXPECT_EQ(parse("\xEF\xBB\xBF"), Entries{});
+  EXPECT_EQ(parse("A=\xEF\xBB\xBF"
+                  "x"),
+            (Entries{{"A",
+                      "\xEF\xBB\xBF"
+                      "x"}}));
+  EXPECT_THROW(parse("A=1\n\xEF\xBB\xBF"
+                     "B=2"),
+               DotenvSyntaxError);
+}
+
+// Entries that expand each other double at every line: forty lines would ask for terabytes.
+// The values of all entries together hold at most 1 MiB.
+TEST(Dotenv, ExpansionPastOneMebibyteIsRefused) {
+  std::string text = "K0=" + std::string(1024, 'x') + "\n";
+  for (int i = 1; i <= 9; ++i) {
+    const std::string previous = "K" + std::to_string(i - 1);
+    text += "K" + std::to_string(i) + "=\"${" + previous + "}$" + previous + "\"\n";
+  }
+  // 1 KiB doubled nine times: 1023 KiB in all values together.
+  EXPECT_EQ(parse(text + "A=" + std::string(1024, 'y')).back().second.size(), 1024u);
+  EXPECT_THROW(parse(text + "A=" + std::string(1025, 'y')), DotenvSyntaxError);
+  EXPECT_EQ(parse(text + "A=$K0").back().second.size(), 1024u);
+  EXPECT_THROW(parse(text + "A=${K0}y"), DotenvSyntaxError);
+
+  std::string bomb = "K0=xxxxxxxx\n";
+  for (int i = 1; i <= 40; ++i) {
+    const std::string previous = "K" + std::to_string(i - 1);
+    bomb += "K" + std::to_string(i) + "=${" + previous + "}${" + previous + "}\n";
+  }
+  EXPECT_THROW(parse(bomb), DotenvSyntaxError);
+
+  const std::map<std::string, std::string> big = {{"BIG", std::string(600 << 10, 'b')}};
+  EXPECT_EQ(parse("A=$BIG", big).front().second.size(), std::size_t{600} << 10);
+  EXPECT_THROW(parse("A=$BIG$BIG", big), DotenvSyntaxError);
+}
+
 TEST(Dotenv, RefusesMalformedLinesWithTheirLineNumber) {
   struct Case {
     std::string text;

@@ -137,11 +137,33 @@ TEST_F(PrivateFiles, NewDirectoryUnderAnOpenUmaskIsStillOurs) {
 TEST_F(PrivateFiles, ExistingOwnDirectoryIsTightened) {
   const auto path = dir_ / "data";
   std::filesystem::create_directory(path);
-  for (const mode_t mode : {0755, 0750, 0770, 0700, 0500}) {
+  for (const mode_t mode : {0755, 0750, 0700, 0500}) {
     SCOPED_TRACE(mode);
     ::chmod(path.c_str(), mode);
     ensure_private_dir(path);
     EXPECT_EQ(mode_of(path), 0700);
+  }
+}
+
+// A data directory used before holds session.lock, which is never removed; a directory that
+// holds other things (the working directory given as `--data-dir .`) is used as it is.
+TEST_F(PrivateFiles, ExistingDirectoryIsTightenedOnlyWhenEmptyOrAlreadyADataDirectory) {
+  const auto used = dir_ / "used";
+  std::filesystem::create_directory(used);
+  std::ofstream(used / "session.lock");
+  std::filesystem::create_directory(used / "media");
+  ::chmod(used.c_str(), 0755);
+  ensure_private_dir(used);
+  EXPECT_EQ(mode_of(used), 0700);
+
+  const auto project = dir_ / "project";
+  std::filesystem::create_directory(project);
+  std::ofstream(project / "notes.txt") << "mine";
+  for (const mode_t mode : {0755, 0750, 0711}) {
+    SCOPED_TRACE(mode);
+    ::chmod(project.c_str(), mode);
+    ensure_private_dir(project);
+    EXPECT_EQ(mode_of(project), mode);
   }
 }
 
@@ -153,8 +175,12 @@ TEST_F(PrivateFiles, SharedDirectoryIsRefusedAndLeftAlone) {
   const Case cases[] = {
       {01777, "State directory must not be a shared sticky directory: "},
       {01755, "State directory must not be a shared sticky directory: "},
+      {02775, "State directory must not be a shared setgid directory: "},
+      {02700, "State directory must not be a shared setgid directory: "},
       {0777, "State directory must not be writable by other users: "},
       {0703, "State directory must not be writable by other users: "},
+      {0770, "State directory must not be writable by its group: "},
+      {0730, "State directory must not be writable by its group: "},
   };
   const auto path = dir_ / "shared";
   std::filesystem::create_directory(path);
@@ -184,13 +210,41 @@ TEST_F(PrivateFiles, DirectoryOfTheWrongKindIsRefused) {
   ::chmod(target.c_str(), 0755);
   std::filesystem::create_symlink(target, dir_ / "link");
   std::ofstream(dir_ / "file") << "x";
-  for (const char* name : {"link", "file"}) {
+  // However the last component is written, a link there is refused before anything is made.
+  for (const char* name : {"link", "link/", "link//", "link/.", "link/./", "file", "file/"}) {
     SCOPED_TRACE(name);
-    const auto path = dir_ / name;
+    const std::filesystem::path path = dir_.path().string() + "/" + name;
     EXPECT_EQ(error_of([&] { ensure_private_dir(path); }),
               "State directory must be a real directory: " + path.string());
   }
   EXPECT_EQ(mode_of(target), 0755);
+  EXPECT_TRUE(std::filesystem::is_empty(target));
+}
+
+// SQLite opens the session without following any link on its path, so the directory is handed
+// back as its real location: links among the parents are resolved, the last one never is.
+TEST_F(PrivateFiles, LinksAmongTheParentsAreResolved) {
+  const auto real = std::filesystem::canonical(dir_.path()) / "real";
+  std::filesystem::create_directory(real);
+  std::filesystem::create_symlink(real, dir_ / "up");
+  struct Case {
+    std::string given;
+    std::filesystem::path made;
+  };
+  const Case cases[] = {
+      {"up/data", real / "data"},
+      {"up/./deeper//data/", real / "deeper" / "data"},
+      {"up/gone/../other", real / "other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(ensure_private_dir(dir_.path().string() + "/" + c.given), c.made);
+    EXPECT_EQ(mode_of(c.made), 0700);
+  }
+  EXPECT_FALSE(std::filesystem::exists(real / "gone"));
+  ::chmod(real.c_str(), 0755);
+  EXPECT_EQ(ensure_private_dir(dir_.path().string() + "/up/data/.."), real);
+  EXPECT_EQ(mode_of(real), 0755);  // it holds other things
 }
 
 TEST_F(PrivateFiles, CreationFailureCarriesTheSystemError) {

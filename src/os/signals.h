@@ -1,0 +1,28 @@
+#pragma once
+
+#include <exception>
+
+// Signals that end the process, and ending it by one after the program has cleaned up.
+namespace os {
+
+// A signal whose default action ends the process (SIGTERM, SIGHUP, SIGQUIT) arrived while the
+// program watched it to clean up first. It is thrown through the running command, so that every
+// owner releases what it holds on the way out (a file it created is removed, a lock closed);
+// the entry then ends the process by that signal. It is no failure of an operation: front ends
+// let it pass.
+class EndingSignal : public std::exception {
+ public:
+  explicit EndingSignal(int signal_number) : signal_number_(signal_number) {}
+  int signal_number() const { return signal_number_; }
+  const char* what() const noexcept override { return "ended by a signal"; }
+
+ private:
+  int signal_number_;
+};
+
+// Ends the process as `signal_number` does by default: its handler is reset and the signal
+// raised, unblocked. Returns 128 + signal_number, the shell's status for it, should the process
+// survive that.
+int end_by_signal(int signal_number);
+
+}  // namespace os
