@@ -30,9 +30,6 @@ namespace {
 
 namespace mt = tl::mt;
 
-// dh_gen_retry is answered with a new b at most this often before giving up.
-constexpr int kMaxDhAttempts = 5;
-
 template <std::size_t N>
 bool same(const std::array<std::uint8_t, N>& a, const std::array<std::uint8_t, N>& b) {
   return CRYPTO_memcmp(a.data(), b.data(), N) == 0;

@@ -36,6 +36,10 @@ class Handshake {
   };
   using Step = std::variant<Send, CreatedAuthKey>;
 
+  // set_client_DH_params is sent at most this often: a dh_gen_retry after the last attempt
+  // ends the exchange.
+  static constexpr int kMaxDhAttempts = 5;
+
   // `dc_id` is the number p_q_inner_data_dc carries: the data center's number, plus 10000
   // for a test server, negative for a media-only one. Only keys of `trusted_keys` are used.
   Handshake(crypto::RsaKeyRing trusted_keys, std::int32_t dc_id);

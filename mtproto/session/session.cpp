@@ -43,6 +43,9 @@ constexpr std::int64_t kSentMemory = std::int64_t{600} << 32;
 // Server msg_ids remembered for dropping repeats.
 constexpr std::size_t kReceivedMemory = 4096;
 
+// The encoded size of msgs_ack with `count` IDs: its constructor, the vector's and the count.
+constexpr std::size_t msgs_ack_bytes(std::size_t count) { return 12 + 8 * count; }
+
 std::uint32_t constructor_of(ByteView body) {
   if (body.size() < 4) throw Error("Telegram sent a message too short to hold an object");
   return tl::Reader(body).peek_u32();
@@ -150,7 +153,9 @@ std::optional<Bytes> Session::next_packet(Clock::time_point now) {
   }
   service_queue_.clear();
 
-  // One place is kept for the acknowledgements.
+  // One place, and its bytes, are kept for the acknowledgements.
+  const std::size_t ack_count = std::min(pending_acks_.size(), kMaxAcksPerMessage);
+  if (ack_count > 0) total_bytes += msgs_ack_bytes(ack_count);
   while (!send_queue_.empty() && messages.size() + 1 < kMaxContainerMessages) {
     const RequestId id = send_queue_.front();
     const auto it = requests_.find(id);
@@ -180,10 +185,10 @@ std::optional<Bytes> Session::next_packet(Clock::time_point now) {
       !pending_acks_.empty() && (!messages.empty() || pending_acks_.size() >= kMaxPendingAcks ||
                                  (oldest_pending_ack_ && now >= *oldest_pending_ack_ + kAckDelay));
   if (acks_due) {
-    const std::size_t count = std::min(pending_acks_.size(), kMaxAcksPerMessage);
     mt::msgs_ack ack;
-    ack.msg_ids.assign(pending_acks_.begin(), pending_acks_.begin() + static_cast<long>(count));
-    pending_acks_.erase(pending_acks_.begin(), pending_acks_.begin() + static_cast<long>(count));
+    ack.msg_ids.assign(pending_acks_.begin(), pending_acks_.begin() + static_cast<long>(ack_count));
+    pending_acks_.erase(pending_acks_.begin(),
+                        pending_acks_.begin() + static_cast<long>(ack_count));
     if (pending_acks_.empty()) oldest_pending_ack_.reset();
     messages.push_back(make_outgoing(tl::serialize(ack), false, now));
     sent_.emplace(messages.back().msg_id, SentAcks{std::move(ack.msg_ids)});

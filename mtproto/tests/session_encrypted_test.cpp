@@ -14,66 +14,23 @@
 #include "mtproto/tl/mt/Pong.h"
 #include "mtproto/tl/mt/RpcError.h"
 #include "mtproto/tl/mt/functions/ping_delay_disconnect.h"
-#include "session_test_peer.h"
+#include "session_test_fixture.h"
 
 namespace mtproto::session {
 namespace {
 
 using namespace std::chrono_literals;
 namespace mt = tl::mt;
-using Clock = Session::Clock;
+using testing::acked_ids;
+using testing::boxed;
 using testing::ClientPacket;
+using testing::Clock;
 using testing::InnerMessage;
-
-constexpr std::int64_t kSalt = 0x0123456789ABCDEF;
-const Clock::time_point kStart{1'700'000'000s};
-
-Bytes request_body(std::uint8_t n) { return {0x11, 0x22, 0x33, 0x44, n, 0, 0, 0}; }
-Bytes result_body(std::uint8_t n, std::size_t size = 8) {
-  Bytes body(size, n);
-  body[0] = 0x99, body[1] = 0x88, body[2] = 0x77, body[3] = 0x66;
-  return body;
-}
-const Bytes kUpdate = {0x7e, 0xaf, 0x17, 0xe3};  // updatesTooLong
-
-template <class T>
-Bytes boxed(const T& object) {
-  return tl::serialize(object);
-}
-
-std::vector<std::int64_t> acked_ids(const ClientPacket& packet) {
-  std::vector<std::int64_t> ids;
-  for (const auto& m : packet.messages) {
-    if (testing::constructor(m.body) == mt::msgs_ack::kId) {
-      const auto ack = tl::decode<mt::MsgsAck>(m.body);
-      const auto& list = tl::as<mt::msgs_ack>(ack)->msg_ids;
-      ids.insert(ids.end(), list.begin(), list.end());
-    }
-  }
-  return ids;
-}
-
-class SessionTest : public ::testing::Test {
- protected:
-  crypto::AuthKey key_ = testing::random_auth_key();
-  testing::TestPeer peer_{key_};
-  Clock::time_point now_ = kStart;
-  Session session_{key_, kSalt, 0ns};
-
-  ClientPacket sent() {
-    const std::optional<Bytes> packet = session_.next_packet(now_);
-    if (!packet) throw std::runtime_error("nothing sent");
-    return peer_.open_packet(*packet);
-  }
-
-  // Delivers one server message (odd seqno: content-related) and returns the events.
-  std::vector<Event> deliver(ByteView body, std::int32_t seqno = 1) {
-    return deliver_at(peer_.msg_id_at(now_), body, seqno);
-  }
-  std::vector<Event> deliver_at(std::int64_t msg_id, ByteView body, std::int32_t seqno = 1) {
-    return session_.on_packet(peer_.seal_message(session_, msg_id, seqno, body), now_);
-  }
-};
+using testing::kSalt;
+using testing::kUpdate;
+using testing::request_body;
+using testing::result_body;
+using testing::SessionTest;
 
 TEST_F(SessionTest, RequestGoesOutEncryptedAndItsAnswerComesBack) {
   const RequestId id = session_.send(request_body(1));

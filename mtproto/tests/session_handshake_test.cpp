@@ -114,7 +114,8 @@ TEST(Handshake, EveryFailedCheckStopsTheExchange) {
        },
        "Server offers no RSA key this client trusts"},
       {"pq of three primes",
-       [](KeyServerScript& s) { s.res_pq = [](mt::resPQ& a) { a.pq = {0x69}; }; }, ""},
+       [](KeyServerScript& s) { s.res_pq = [](mt::resPQ& a) { a.pq = {0x69}; }; },
+       "pq 105 is not the product of two distinct primes"},
       {"server_DH_params nonce",
        [](KeyServerScript& s) { s.params = [](mt::server_DH_params_ok& p) { p.nonce[0] ^= 1; }; },
        "Key exchange answer carries a wrong nonce"},
@@ -130,6 +131,12 @@ TEST(Handshake, EveryFailedCheckStopsTheExchange) {
        "Encrypted server_DH_inner_data has a wrong length"},
       {"answer hash", [](KeyServerScript& s) { s.answer_with_hash = [](Bytes& b) { b[5] ^= 1; }; },
        "server_DH_inner_data failed its hash check"},
+      // The hash and the answer fill whole blocks with at most 15 bytes: 16 more are no padding.
+      {"padding past 15 bytes",
+       [](KeyServerScript& s) {
+         s.answer_with_hash = [](Bytes& b) { b.insert(b.end(), 16, 0xAA); };
+       },
+       "server_DH_inner_data failed its hash check"},
       {"inner nonce",
        [](KeyServerScript& s) {
          s.inner_data = [](mt::server_DH_inner_data& d) { d.nonce[1] ^= 1; };
@@ -141,17 +148,20 @@ TEST(Handshake, EveryFailedCheckStopsTheExchange) {
        },
        "Key exchange answer carries a wrong server nonce"},
       {"g that generates no prime-order subgroup",
-       [](KeyServerScript& s) { s.inner_data = [](mt::server_DH_inner_data& d) { d.g = 5; }; }, ""},
+       [](KeyServerScript& s) { s.inner_data = [](mt::server_DH_inner_data& d) { d.g = 5; }; },
+       "Diffie-Hellman generator 5 does not generate the prime-order subgroup"},
       {"g out of range",
-       [](KeyServerScript& s) { s.inner_data = [](mt::server_DH_inner_data& d) { d.g = 9; }; }, ""},
+       [](KeyServerScript& s) { s.inner_data = [](mt::server_DH_inner_data& d) { d.g = 9; }; },
+       "Diffie-Hellman generator 9 is not between 2 and 7"},
       {"prime not a safe prime",
        [](KeyServerScript& s) {
-         s.inner_data = [](mt::server_DH_inner_data& d) { d.dh_prime.back() ^= 2; };
+         // Six less keeps p odd and 2 mod 3, so that g = 3 still fits.
+         s.inner_data = [](mt::server_DH_inner_data& d) { d.dh_prime.back() -= 6; };
        },
-       ""},
+       "Diffie-Hellman prime is not a safe prime"},
       {"g_a of 1",
        [](KeyServerScript& s) { s.inner_data = [](mt::server_DH_inner_data& d) { d.g_a = {1}; }; },
-       ""},
+       "Diffie-Hellman value is outside the safe range (2^1984, p - 2^1984)"},
       {"g_a of p - 1",
        [](KeyServerScript& s) {
          s.inner_data = [](mt::server_DH_inner_data& d) {
@@ -159,7 +169,7 @@ TEST(Handshake, EveryFailedCheckStopsTheExchange) {
            d.g_a.back() -= 1;
          };
        },
-       ""},
+       "Diffie-Hellman value is outside the safe range (2^1984, p - 2^1984)"},
       {"dh_gen_ok nonce",
        [](KeyServerScript& s) { s.final_answer = [](tl::Int128& n, tl::Int128&) { n[0] ^= 1; }; },
        "Key exchange answer carries a wrong nonce"},
@@ -187,12 +197,35 @@ TEST(Handshake, EveryFailedCheckStopsTheExchange) {
     } catch (const Error& error) {
       ASSERT_GE(error.chain().size(), 2u) << failure.name;
       EXPECT_EQ(error.chain()[0], "Cannot create an authorization key") << failure.name;
-      if (!failure.error.empty()) {
-        EXPECT_EQ(error.chain()[1], failure.error) << failure.name;
-      }
+      EXPECT_EQ(error.chain()[1], failure.error) << failure.name;
     }
     // A failed exchange accepts nothing more.
     EXPECT_THROW(client.on_packet(pack_plain_message(5, Bytes(4)), kNow), Error) << failure.name;
+  }
+}
+
+// dh_gen_retry asks for a new b: answered up to the limit of attempts, refused one past it.
+TEST(Handshake, RetriesUpToTheLimitAndNoMore) {
+  for (const int retries : {Handshake::kMaxDhAttempts - 1, Handshake::kMaxDhAttempts}) {
+    SCOPED_TRACE(retries);
+    KeyServer server(rsa_key(), telegram_prime());
+    server.script.retries = retries;
+    Handshake client(trusting_the_test_key(), 2);
+    if (retries < Handshake::kMaxDhAttempts) {
+      const CreatedAuthKey created = run(client, server);
+      EXPECT_EQ(created.auth_key.id(), server.auth_key->id());
+      EXPECT_EQ(server.retry_ids.size(), static_cast<std::size_t>(retries) + 1);
+      continue;
+    }
+    try {
+      run(client, server);
+      ADD_FAILURE() << "key created";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.joined(),
+                "Cannot create an authorization key: Server asked to retry the key exchange too "
+                "often");
+    }
+    EXPECT_EQ(server.retry_ids.size(), static_cast<std::size_t>(Handshake::kMaxDhAttempts));
   }
 }
 

@@ -136,6 +136,30 @@ TEST(TlCodec, BytesLengthPrefixes) {
   }
 }
 
+// The padding after a string or bytes value is part of it: a value whose padding is cut off
+// ends early, whatever its length prefix, and the reader never steps past its data.
+TEST(TlCodec, BytesWhosePaddingIsCutOffEndEarly) {
+  for (const char* data :
+       {"0161", "016162", "0461626364", "fe0500006162636465", "fe05000061626364656667"}) {
+    SCOPED_TRACE(data);
+    const Bytes bytes = testing::unhex(data);
+    for (const bool as_string : {false, true}) {
+      Reader reader(bytes);
+      try {
+        if (as_string) {
+          reader.read_string();
+        } else {
+          reader.read_bytes();
+        }
+        ADD_FAILURE() << "read";
+      } catch (const mtproto::Error& error) {
+        EXPECT_EQ(error.joined(), "Cannot decode TL data: data ends early");
+      }
+      EXPECT_EQ(reader.remaining(), bytes.size());
+    }
+  }
+}
+
 TEST(TlCodec, RequiredFieldLeftUnsetIsNamedWhenEncoding) {
   messages_getHistory request;
   try {
@@ -178,7 +202,11 @@ TEST(TlCodec, EveryTruncationFailsCleanly) {
   const Bytes full = serialize(*page);
   for (std::size_t size = 0; size < full.size(); ++size) {
     const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
-    EXPECT_THROW(decode<messages_Messages>(cut), mtproto::Error) << size;
+    // A cut inside a vector's count is data that ends early; one after it, a count that the
+    // data cannot hold.
+    EXPECT_THAT(decode_error<messages_Messages>(cut),
+                AnyOf(HasSubstr(": data ends early"), HasSubstr("items is longer than the data")))
+        << size;
   }
   EXPECT_NO_THROW(decode<messages_Messages>(full));
   Bytes longer = full;
@@ -257,12 +285,12 @@ TEST(TlCodec, GzipPackedFailures) {
   Writer twice;
   twice.write_u32(messages_messages::kId);
   for (int i = 0; i < 4; ++i) twice.write_raw(mt::gzip_packed::pack(padded));
-  EXPECT_THAT(decode_error<messages_Messages>(twice.data(),
-                                              DecodeLimits{.max_inflated_bytes = 1u << 20}),
-              HasSubstr("inflates past the limit"));
+  EXPECT_THAT(
+      decode_error<messages_Messages>(twice.data(), DecodeLimits{.max_inflated_bytes = 1u << 20}),
+      HasSubstr("inflates past the limit"));
 
-  EXPECT_THAT(decode_error<messages_Messages>(mt::gzip_packed::pack(mt::gzip_packed::pack(
-                  users_page_with_packed_users({})))),
+  EXPECT_THAT(decode_error<messages_Messages>(
+                  mt::gzip_packed::pack(mt::gzip_packed::pack(users_page_with_packed_users({})))),
               HasSubstr("gzip_packed inside gzip_packed"));
 
   Writer corrupt;

@@ -310,6 +310,9 @@ TEST(Tokens, MessageCursorOptionalAndRequiredKeys) {
        "invalid type: floating point `0.5`, expected i64"},
       {R"("since":0,"until":1,"offset_id":1,"chat":{"id":"user:1","name":"A","kind":"user"})",
        "duplicate field `chat`"},
+      {R"("since":0,"until":1,"offset_id":1,"extra":null)",
+       "unknown field `extra`, expected one of `v`, `chat_input`, `chat`, `days_arg`, `since_arg`, "
+       "`until_arg`, `since`, `until`, `offset_id`, `count_arg`, `remaining_count`, `unread`"},
   };
   for (const auto& c : cases) {
     const std::string message = refusal<MessageCursor>(
@@ -337,6 +340,9 @@ TEST(Tokens, AssetTokenChecks) {
       {asset(R"({"v":256,"chat":"user:1","message":1,"media":1})"),
        "Invalid continuation or asset token data: invalid value: integer `256`, expected u8 at "
        "line 1 column 6"},
+      {asset(R"({"v":1,"chat":"user:1","message":1,"media":1,"x":0})"),
+       "Invalid continuation or asset token data: unknown field `x`, expected one of `v`, `chat`, "
+       "`message`, `media` at line 1 column 46"},
       {asset(R"({"v":1,"chat":"user:1","message":1})"),
        "Invalid continuation or asset token data: missing field `media` at line 1 column 36"},
       {token_of("chats", R"({"v":1,"chat":"user:1","message":1,"media":1})"),

@@ -59,10 +59,22 @@ TEST(EncodeFrame, FirstFrameIsAFullRepaintOfEveryCell) {
             kBegin + kClear + "\x1b[1;1H" + kPlainStyle256 + "a  " + "\x1b[2;1H   " + kEnd);
 }
 
+// A frame of another width, or of another height alone, is painted whole: compared with the
+// remembered one it would read rows that are not there.
 TEST(EncodeFrame, FrameOfAnotherSizeIsAFullRepaint) {
+  struct Case {
+    std::uint16_t width;
+    std::uint16_t height;
+  };
   const Buffer previous(3, 2, kText, kBackground);
-  const Buffer frame(2, 2, kText, kBackground);
-  EXPECT_EQ(encode(&previous, frame).substr(0, kBegin.size() + kClear.size()), kBegin + kClear);
+  for (const Case& size : {Case{2, 2}, Case{4, 2}, Case{3, 3}, Case{3, 1}, Case{5, 6}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    Buffer frame(size.width, size.height, kText, kBackground);
+    set(frame, 0, 0, "a");
+    set(frame, static_cast<std::uint16_t>(size.width - 1),
+        static_cast<std::uint16_t>(size.height - 1), "z");
+    EXPECT_EQ(encode(&previous, frame), encode(nullptr, frame));
+  }
 }
 
 TEST(EncodeFrame, UnchangedFrameSendsOnlyTheBracket) {
