@@ -28,6 +28,8 @@ describe('vintorak mcp as a process', () => {
 
   const start = (...options) => new RawServer([...options, '--data-dir', dataDir, 'mcp'],
     { cwd: work.dir, env: serverEnv(work.dir) });
+  const startLogging = (...options) => new RawServer([...options, '--data-dir', dataDir, 'mcp'],
+    { cwd: work.dir, env: serverEnv(work.dir, { SPDLOG_LEVEL: 'trace' }) });
 
   // Holds back the answer of the next profile request, so a telegram_status call stays in flight.
   const delayNextStatus = (delayMs) => fakeDc.command({
@@ -118,15 +120,17 @@ describe('vintorak mcp as a process', () => {
     assert.deepEqual({ code, signal }, { code: null, signal: 'SIGINT' });
   });
 
-  it('writes compact one-line messages whatever --pretty says', async () => {
-    const server = start('--pretty');
+  it('writes compact one-line messages whatever --pretty and the log level say', async () => {
+    const server = startLogging('--pretty');
     await server.initialize();
     server.send(request(1, 'tools/list'));
     server.send(request(2, 'tools/call', STATUS_CALL));
     await server.waitForLines(3);
     server.endInput();
     assert.equal((await server.exit).code, 0);
+    assert.equal(server.stdout, server.lines.map((line) => `${line}\n`).join(''));
     for (const line of server.lines) assert.equal(line, JSON.stringify(JSON.parse(line)));
+    assert.notEqual(server.stderr, '', 'the trace log goes to stderr');
   });
 
   it('never writes the answer of a cancelled call', async () => {
