@@ -1,5 +1,6 @@
 #include "mcp/tool_operations.h"
 
+#include <string>
 #include <string_view>
 
 #include "mtproto/error.h"

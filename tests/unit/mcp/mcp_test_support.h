@@ -24,6 +24,7 @@
 #include "mcp/protocol/rpc_error.h"
 #include "mcp/protocol/transport.h"
 #include "mtproto/async/notification.h"
+#include "mtproto/tests/async_test_support.h"
 
 // An in-memory stream and a scripted handler for driving sessions without standard input.
 namespace mcp::testing {
@@ -104,16 +105,7 @@ class ScriptedHandler : public protocol::Handler {
   mtproto::async::Notification gate_;
 };
 
-// Waits for a coroutine's future; a hang aborts loudly.
-template <typename T>
-T finish(std::future<T>& future, std::chrono::seconds limit = 20s) {
-  if (future.wait_for(limit) != std::future_status::ready) {
-    std::fprintf(stderr, "coroutine did not finish within %llds\n",
-                 static_cast<long long>(limit.count()));
-    std::abort();
-  }
-  return future.get();
-}
+using mtproto::async::testing::finish;
 
 inline json load_golden(const std::string& name) {
   std::ifstream file(std::string(VINTORAK_SOURCE_DIR) + "/tests/unit/mcp/golden/" + name);
