@@ -1,5 +1,6 @@
 #include "mcp/protocol/stdio.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,17 @@ namespace mcp::protocol {
 
 namespace {
 
+// The descriptors are shared with the peer, who may have made them non-blocking: then a read or
+// write that would block waits here until it can go on, rather than counting as a failure.
+bool wait_until_ready(int fd, short events) {
+  if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  pollfd ready{fd, events, 0};
+  while (::poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 // Sends the complete lines of `buffer` and keeps the unfinished rest; false once `input` is closed.
 bool send_complete_lines(std::string& buffer, Input& input) {
   std::size_t start = 0;
@@ -32,7 +44,7 @@ void read_until_end(int fd, Input input) {
   char chunk[65536];
   for (;;) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EINTR || wait_until_ready(fd, POLLIN))) continue;
     if (got < 0) {
       input.send(ReadFailure{std::string("Cannot read standard input: ") + std::strerror(errno)});
       break;
@@ -50,7 +62,7 @@ void read_until_end(int fd, Input input) {
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EINTR || wait_until_ready(fd, POLLOUT))) continue;
     if (written < 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <asio/co_spawn.hpp>
@@ -52,6 +53,42 @@ TEST(StdioTransport, LinesAreSplitAtNewlinesAndALastUnfinishedLineCounts) {
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(std::get<std::string>(got[i]), std::get<std::string>(expected[i]));
   }
+}
+
+// A peer may hand over non-blocking descriptors; a read or write that would block then waits.
+TEST(StdioTransport, NonBlockingDescriptorsWaitInsteadOfFailing) {
+  std::signal(SIGPIPE, SIG_IGN);
+  asio::thread_pool pool(2);
+  Pipe in;
+  Pipe out;
+  ASSERT_EQ(::fcntl(in.fds[0], F_SETFL, O_NONBLOCK), 0);
+  ASSERT_EQ(::fcntl(out.fds[1], F_SETFL, O_NONBLOCK), 0);
+
+  protocol::Input input(pool.get_executor());
+  protocol::read_lines(in.fds[0], input);
+  protocol::DescriptorOutput output(out.fds[1], pool.get_executor());
+  const std::string line(1000, 'x');
+  constexpr std::size_t kLines = 300;  // several times what a pipe holds
+  for (std::size_t i = 0; i < kLines; ++i) output.write_line(line);
+
+  std::string received;
+  char buffer[65536];
+  pollfd readable{out.fds[0], POLLIN, 0};
+  while (received.size() < kLines * (line.size() + 1) && ::poll(&readable, 1, 5000) == 1) {
+    const ssize_t got = ::read(out.fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(got));
+  }
+  EXPECT_EQ(received.size(), kLines * (line.size() + 1));
+  EXPECT_EQ(received.find_first_not_of("x\n"), std::string::npos);
+
+  const std::string request = "ping\n";
+  ASSERT_EQ(::write(in.fds[1], request.data(), request.size()), 5);
+  in.close_end(1);
+  auto items = asio::co_spawn(pool, read_all(input), asio::use_future);
+  const auto got = finish(items);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(got[0]), "ping");
 }
 
 asio::awaitable<void> flush_soon(protocol::Output& output) {
