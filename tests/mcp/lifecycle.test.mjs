@@ -1,6 +1,6 @@
 // `vintorak mcp` as a process: how it starts, ends and keeps stdout for the protocol, driven
 // line by line without a client library.
-import { after, before, describe, it } from 'node:test';
+import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import {
@@ -20,6 +20,8 @@ describe('vintorak mcp as a process', () => {
     dataDir = path.join(work.dir, 'data');
     seed(fakeDc, dataDir);
   });
+
+  afterEach(() => RawServer.killAll());
 
   after(async () => {
     await fakeDc?.stop();

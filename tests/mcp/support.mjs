@@ -78,8 +78,16 @@ export function seed(fakeDc, dataDir) {
 
 // `vintorak ARGS` with pipes on all three streams; stdout is read line by line.
 export class RawServer {
+  static running = new Set();
+
+  // Ends every server a failed test left behind, so that none keeps the test process alive.
+  static killAll() {
+    for (const server of RawServer.running) server.child.kill('SIGKILL');
+  }
+
   constructor(args, { cwd, env }) {
     this.child = spawn(BINARY, args, { cwd, env, stdio: ['pipe', 'pipe', 'pipe'] });
+    RawServer.running.add(this);
     this.lines = [];
     this.stdout = '';
     this.stderr = '';
@@ -94,7 +102,10 @@ export class RawServer {
     this.child.stderr.setEncoding('utf8');
     this.child.stderr.on('data', (chunk) => { this.stderr += chunk; });
     this.exit = new Promise((resolve) => {
-      this.child.once('exit', (code, signal) => resolve({ code, signal, at: Date.now() }));
+      this.child.once('exit', (code, signal) => {
+        RawServer.running.delete(this);
+        resolve({ code, signal, at: Date.now() });
+      });
     });
   }
 
