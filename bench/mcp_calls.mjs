@@ -5,10 +5,9 @@
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
-import path from 'node:path';
 import readline from 'node:readline';
 import {
-  ADA, BINARY, makeWorkdir, request, seed, serverEnv, startFakeDc,
+  BINARY, request, serverEnv, startAccount,
 } from '../tests/mcp/support.mjs';
 
 const CALLS = Number(process.env.MCP_BENCH_CALLS ?? 1000);
@@ -17,13 +16,10 @@ const WARMUP = 20;
 const rssKib = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 
-const work = makeWorkdir();
-const fakeDc = await startFakeDc(work.dir, { self: ADA });
+const account = await startAccount('ada');
 try {
-  const dataDir = path.join(work.dir, 'data');
-  seed(fakeDc, dataDir);
-  const server = spawn(BINARY, ['--data-dir', dataDir, 'mcp'],
-    { cwd: work.dir, env: serverEnv(work.dir), stdio: ['pipe', 'pipe', 'inherit'] });
+  const server = spawn(BINARY, ['--data-dir', account.dataDir, 'mcp'],
+    { cwd: account.dir, env: serverEnv(account.dir), stdio: ['pipe', 'pipe', 'inherit'] });
   const pending = new Map();
   readline.createInterface({ input: server.stdout }).on('line', (line) => {
     const message = JSON.parse(line);
@@ -72,6 +68,5 @@ try {
   server.stdin.end();
   await new Promise((resolve) => server.once('exit', resolve));
 } finally {
-  await fakeDc.stop();
-  work.cleanup();
+  await account.cleanup();
 }

@@ -1,10 +1,12 @@
-#include <stdexcept>
+#include <optional>
 #include <utility>
 
 #include "mcp/no_arguments.h"
 #include "mcp/telegram_mcp.h"
 #include "mcp/tool_operations.h"
 #include "mcp/tool_results.h"
+#include "mtproto/check.h"
+#include "mtproto/error.h"
 
 namespace mcp {
 
@@ -19,7 +21,7 @@ asio::awaitable<json> run_tool(json arguments, Operation operation) {
   std::optional<Arguments> decoded;
   try {
     decoded.emplace(parse_arguments<Arguments>(std::move(arguments)));
-  } catch (const std::exception& error) {
+  } catch (const mtproto::Error& error) {
     co_return error_result("invalid_arguments", error);
   }
   co_return co_await tool_result(operation(std::move(*decoded)));
@@ -51,8 +53,9 @@ asio::awaitable<json> TelegramMcp::execute_tool(std::string name, json arguments
           return run_download_media(service, std::move(request));
         });
   }
-  throw std::logic_error(
-      "internal error: entered unreachable code: unknown tools are rejected before execution");
+  mtproto::invariant_broken(
+      "internal error: entered unreachable code: unknown tools are rejected before execution",
+      __FILE__, __LINE__);
 }
 
 }  // namespace mcp

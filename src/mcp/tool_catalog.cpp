@@ -1,8 +1,5 @@
 #include "mcp/tool_catalog.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -13,6 +10,7 @@
 #include "models/json_schema.h"
 #include "models/message_records.h"
 #include "models/requests.h"
+#include "mtproto/check.h"
 
 namespace mcp {
 
@@ -20,26 +18,19 @@ namespace {
 
 using nlohmann::json;
 
-// A broken invariant while the catalogue is built, before serving starts: the standard stop.
-[[noreturn]] void stop(std::string_view message) {
-  const std::string line = "vintorak: " + std::string(message) + "\n";
-  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
-  std::_Exit(101);
-}
-
 // A schema document of its own generator, so its `$defs` holds only what its record reaches.
 template <class Record>
-std::shared_ptr<const json> schema_document(std::string_view must_be_object) {
-  auto document = std::make_shared<const json>(models::root_schema<Record>());
-  if (!document->is_object()) stop(must_be_object);
-  return document;
+std::shared_ptr<const json> schema_document() {
+  return std::make_shared<const json>(models::root_schema<Record>());
 }
 
 template <class Arguments, class Result>
 Tool build_tool(std::string name, std::string description, ToolHints hints) {
-  return Tool{std::move(name), std::move(description),
-              schema_document<Arguments>("input schema is an object"),
-              schema_document<Result>("output schema is an object"), hints};
+  Tool tool{std::move(name), std::move(description), schema_document<Arguments>(),
+            schema_document<Result>(), hints};
+  VINTORAK_CHECK(tool.input_schema->is_object(), "input schema is an object");
+  VINTORAK_CHECK(tool.output_schema->is_object(), "output schema is an object");
+  return tool;
 }
 
 }  // namespace

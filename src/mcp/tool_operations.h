@@ -10,7 +10,7 @@
 #include "service/service.h"
 
 // The service operation behind each tool, one function per tool. Each throws mtproto::Error with
-// the operation's error chain.
+// the operation's error chain. They lend `service`: every caller co_awaits them at once.
 namespace mcp {
 
 asio::awaitable<auth::LoginStatus> run_status(service::Service& service);

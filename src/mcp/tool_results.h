@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "mtproto/error.h"
+
 // Tool call outcomes as MCP tool results.
 namespace mcp {
 
@@ -25,13 +27,15 @@ Arguments parse_arguments(nlohmann::json arguments) {
 }
 
 // The outcome of a service operation as a tool result: its record on success, "operation_failed"
-// with the error chain otherwise (a record that cannot be written as JSON included).
+// with the error chain when the operation failed (a record that cannot be written as JSON
+// included). A broken invariant passes through.
 template <class Record>
 asio::awaitable<nlohmann::json> tool_result(asio::awaitable<Record> operation) {
   try {
     const Record record = co_await std::move(operation);
     co_return success_result(record.serialize());
   } catch (const std::exception& error) {
+    if (!mtproto::is_operation_failure(error)) throw;
     co_return error_result("operation_failed", error);
   }
 }

@@ -9,8 +9,7 @@ import { StdioClientTransport as HandshakeStdio } from '@modelcontextprotocol/sd
 import { Client as StatelessClient } from '@modelcontextprotocol/client';
 import { StdioClientTransport as StatelessStdio } from '@modelcontextprotocol/client/stdio';
 import {
-  ADA, BINARY, GOLDEN_SERVER, GOLDEN_TOOLS, makeWorkdir, schemaValidator, seed, serverEnv,
-  startFakeDc,
+  BINARY, GOLDEN_SERVER, GOLDEN_TOOLS, schemaValidator, serverEnv, startAccount,
 } from './support.mjs';
 
 const CLIENT_INFO = { name: 'vintorak-e2e', version: '1.0.0' };
@@ -37,25 +36,20 @@ const flavours = [
 
 for (const flavour of flavours) {
   describe(`the ${flavour.era}-era client`, () => {
-    let work;
-    let fakeDc;
+    let account;
     let client;
 
     before(async () => {
-      work = makeWorkdir();
-      fakeDc = await startFakeDc(work.dir, { self: ADA });
-      const dataDir = path.join(work.dir, 'data');
-      seed(fakeDc, dataDir);
+      account = await startAccount('ada');
       client = await flavour.connect({
-        command: BINARY, args: ['--data-dir', dataDir, 'mcp'], env: serverEnv(work.dir),
-        cwd: work.dir, stderr: 'inherit',
+        command: BINARY, args: ['--data-dir', account.dataDir, 'mcp'], env: serverEnv(account.dir),
+        cwd: account.dir, stderr: 'inherit',
       });
     });
 
     after(async () => {
       await client?.close();
-      await fakeDc?.stop();
-      work?.cleanup();
+      await account?.cleanup();
     });
 
     it('learns the server identity, capabilities and instructions exactly', () => {
@@ -84,7 +78,7 @@ for (const flavour of flavours) {
       assert.equal(result.isError, false);
       assert.deepEqual(result.structuredContent, {
         authorized: true, name: 'Ada Lovelace',
-        session_file: path.join(work.dir, 'data', 'telegram.session'), user_id: '1000',
+        session_file: path.join(account.dataDir, 'telegram.session'), user_id: '1000',
         username: 'ada',
       });
       assert.deepEqual(result.content, [

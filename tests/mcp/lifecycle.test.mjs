@@ -2,36 +2,31 @@
 // line by line without a client library.
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import {
-  ADA, RawServer, makeWorkdir, request, seed, serverEnv, startFakeDc,
+  RawServer, request, serverEnv, startAccount,
 } from './support.mjs';
 
 const STATUS_CALL = { name: 'telegram_status', arguments: {} };
 
 describe('vintorak mcp as a process', () => {
-  let work;
+  let account;
   let fakeDc;
-  let dataDir;
 
   before(async () => {
-    work = makeWorkdir();
-    fakeDc = await startFakeDc(work.dir, { self: ADA });
-    dataDir = path.join(work.dir, 'data');
-    seed(fakeDc, dataDir);
+    account = await startAccount('ada');
+    fakeDc = account.fakeDc;
   });
 
   afterEach(() => RawServer.killAll());
 
   after(async () => {
-    await fakeDc?.stop();
-    work?.cleanup();
+    await account?.cleanup();
   });
 
-  const start = (...options) => new RawServer([...options, '--data-dir', dataDir, 'mcp'],
-    { cwd: work.dir, env: serverEnv(work.dir) });
-  const startLogging = (...options) => new RawServer([...options, '--data-dir', dataDir, 'mcp'],
-    { cwd: work.dir, env: serverEnv(work.dir, { SPDLOG_LEVEL: 'trace' }) });
+  const launch = (options, env) => new RawServer([...options, '--data-dir', account.dataDir, 'mcp'],
+    { cwd: account.dir, env: serverEnv(account.dir, env) });
+  const start = (...options) => launch(options);
+  const startLogging = (...options) => launch(options, { SPDLOG_LEVEL: 'trace' });
 
   // Holds back the answer of the next profile request, so a telegram_status call stays in flight.
   const delayNextStatus = (delayMs) => fakeDc.command({
@@ -100,8 +95,8 @@ describe('vintorak mcp as a process', () => {
     await server.initialize();
     server.send(request(1, 'tools/call', STATUS_CALL));
     // The call has reached the fake data center once its profile request is logged.
-    const profileRequests = fakeDc.rpcRequests().filter((entry) => entry.method === 'users.getUsers').length;
-    while (fakeDc.rpcRequests().filter((entry) => entry.method === 'users.getUsers').length === profileRequests) {
+    const profileRequests = fakeDc.requests().filter((entry) => entry.method === 'users.getUsers').length;
+    while (fakeDc.requests().filter((entry) => entry.method === 'users.getUsers').length === profileRequests) {
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
     const sent = Date.now();
@@ -171,7 +166,7 @@ describe('vintorak mcp as a process', () => {
     await delayNextStatus(800);
     const server = start();
     await server.initialize();
-    const before = fakeDc.rpcRequests().length;
+    const before = fakeDc.requests().length;
     server.send(request(1, 'tools/call', STATUS_CALL));
     server.send(request(2, 'tools/call', STATUS_CALL));
     server.send(request(3, 'tools/list'));
@@ -182,7 +177,7 @@ describe('vintorak mcp as a process', () => {
     assert.deepEqual(answers.slice(1).map((answer) => answer.result.isError), [false, false]);
 
     // The second call's Telegram requests start only after the first call's have been answered.
-    const calls = fakeDc.rpcRequests().slice(before).map((entry) => [entry.method, entry.time]);
+    const calls = fakeDc.requests().slice(before).map((entry) => [entry.method, entry.time]);
     assert.deepEqual(calls.map(([method]) => method),
       ['updates.getState', 'users.getUsers', 'updates.getState', 'users.getUsers']);
     assert.ok(calls[2][1] - calls[1][1] >= 0.7, JSON.stringify(calls));

@@ -1,79 +1,45 @@
-// Shared pieces of the end-to-end tests of `vintorak mcp`: the fake data center, seeded data
-// directories, a raw process driver, and a JSON Schema 2020-12 validator.
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+// Shared pieces of the end-to-end tests of `vintorak mcp`: a data directory seeded for the fake
+// data center (tests/support/fake_dc.mjs), a raw process driver, and a JSON Schema 2020-12
+// validator.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import Ajv2020 from 'ajv/dist/2020.js';
+import { API_ENV, FakeDc, loadAccount } from '../support/fake_dc.mjs';
 
 export const SOURCE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const BINARY = path.resolve(process.env.VINTORAK_BIN ?? path.join(SOURCE_DIR, 'build/src/vintorak'));
 export const GOLDEN_TOOLS = readGolden('tools_list.json');
 export const GOLDEN_SERVER = readGolden('server_info.json');
-export const API = {
-  TELEGRAM_API_ID: '12345',
-  TELEGRAM_API_HASH: '0123456789abcdef0123456789abcdef',
-};
-export const ADA = {
-  id: 1000, access_hash: '-7001', first_name: 'Ada', last_name: 'Lovelace', username: 'ada',
-};
 
 function readGolden(name) {
   return JSON.parse(readFileSync(path.join(SOURCE_DIR, 'tests/unit/mcp/golden', name), 'utf8'));
 }
 
-// A temporary working directory (with an empty home) removed by cleanup().
-export function makeWorkdir() {
+// A temporary directory (also the program's home and working directory) with a fake data center
+// scripted by the account fixture `accountName`, and a data directory seeded for it; cleanup()
+// stops the data center and removes the directory.
+export async function startAccount(accountName, changes = {}) {
   const dir = mkdtempSync(path.join(tmpdir(), 'vintorak-mcp-'));
-  return { dir, cleanup: () => rmSync(dir, { recursive: true, force: true }) };
-}
-
-// The environment the program runs in: no settings but the API credentials and `extra`.
-export function serverEnv(workdir, extra = {}) {
-  return { PATH: process.env.PATH, HOME: workdir, ...API, ...extra };
-}
-
-// One running fake data center scripted by `account`; it ends when stop() closes its stdin.
-export async function startFakeDc(workdir, account) {
-  const accountPath = path.join(workdir, 'account.json');
-  const logPath = path.join(workdir, 'requests.jsonl');
-  const readyPath = path.join(workdir, 'ready.json');
-  writeFileSync(accountPath, JSON.stringify(account));
-  const child = spawn('node', [path.join(SOURCE_DIR, 'tests/fake_dc/server.js'), '--account',
-    accountPath, '--log', logPath, '--ready-file', readyPath, '--quiet'],
-  { stdio: ['pipe', 'pipe', 'inherit'] });
-  const lines = readline.createInterface({ input: child.stdout })[Symbol.asyncIterator]();
-  const first = await lines.next();
-  if (first.done) throw new Error('the fake data center did not start');
+  const fakeDc = await FakeDc.start(path.join(dir, 'fake_dc'), loadAccount(accountName, changes));
+  const dataDir = path.join(dir, 'data');
+  fakeDc.seed(dataDir);
   return {
-    ready: JSON.parse(first.value),
-    readyPath,
-    async command(command) {
-      child.stdin.write(`${JSON.stringify(command)}\n`);
-      const answer = JSON.parse((await lines.next()).value);
-      if (!answer.ok) throw new Error(`fake data center refused ${JSON.stringify(command)}`);
-      return answer;
-    },
-    rpcRequests() {
-      if (!existsSync(logPath)) return [];
-      return readFileSync(logPath, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
-        .filter((entry) => entry.kind === 'rpc');
-    },
-    async stop() {
-      const ended = new Promise((resolve) => child.once('exit', resolve));
-      child.stdin.end();
-      await ended;
+    dir,
+    fakeDc,
+    dataDir,
+    async cleanup() {
+      await fakeDc.stop();
+      rmSync(dir, { recursive: true, force: true });
     },
   };
 }
 
-// Writes DATA_DIR/telegram.session with the fake data center's addresses and signed-in key.
-export function seed(fakeDc, dataDir) {
-  const result = spawnSync('/usr/bin/python3', [path.join(SOURCE_DIR, 'tests/fake_dc/seed_session.py'),
-    '--ready', fakeDc.readyPath, '--data-dir', dataDir], { stdio: ['ignore', 'ignore', 'inherit'] });
-  if (result.status !== 0) throw new Error('seeding the session failed');
+// The environment the program runs in: the API settings, a home, and `extra`.
+export function serverEnv(home, extra = {}) {
+  return { PATH: process.env.PATH, HOME: home, ...API_ENV, ...extra };
 }
 
 // `vintorak ARGS` with pipes on all three streams; stdout is read line by line.

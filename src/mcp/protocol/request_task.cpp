@@ -3,10 +3,12 @@
 
 #include "mcp/protocol/session.h"
 #include "mcp/protocol/versions.h"
+#include "mtproto/error.h"
 
 namespace mcp::protocol {
 
-// A task never lets an exception escape: whatever goes wrong becomes the request's error answer.
+// An operation failure that escapes the handler becomes the request's error answer. Anything else
+// is a broken invariant: it ends this task only, and the request is no longer waited for.
 asio::awaitable<void> Session::run_request(std::shared_ptr<Session> self,
                                            std::shared_ptr<InFlight> entry, Request request,
                                            Era era) {
@@ -23,6 +25,10 @@ asio::awaitable<void> Session::run_request(std::shared_ptr<Session> self,
   } catch (const RpcError& error) {
     line = error_line(request.id, error);
   } catch (const std::exception& error) {
+    if (!mtproto::is_operation_failure(error)) {
+      self->forget(entry);
+      throw;
+    }
     line = error_line(request.id, RpcError(rpc_code::kInternalError, error.what()));
   }
   self->deliver(entry, std::move(line), succeeded && era == Era::stateless);

@@ -147,6 +147,12 @@ void Session::deliver(const std::shared_ptr<InFlight>& entry, std::string line,
   if (!answers_pending()) idle_.notify();
 }
 
+void Session::forget(const std::shared_ptr<InFlight>& entry) {
+  const std::lock_guard lock(mutex_);
+  std::erase(in_flight_, entry);
+  if (!answers_pending()) idle_.notify();
+}
+
 void Session::note_handshake() {
   if (handshake_.exchange(true)) return;
   if (on_handshake_) on_handshake_();

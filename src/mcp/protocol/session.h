@@ -77,6 +77,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void write(std::string line, bool completes_handshake = false);
   // Queues a task's answer unless its request was cancelled or the session has stopped waiting.
   void deliver(const std::shared_ptr<InFlight>& entry, std::string line, bool completes_handshake);
+  // Stops waiting for a task that ended without an answer.
+  void forget(const std::shared_ptr<InFlight>& entry);
   // Called with mutex_ held.
   void note_handshake();
   bool answers_pending() const;

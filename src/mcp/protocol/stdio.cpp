@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "mtproto/async/notification.h"
+#include "os/errors.h"
 
 namespace mcp::protocol {
 
@@ -23,10 +23,7 @@ namespace {
 bool wait_until_ready(int fd, short events) {
   if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
   pollfd ready{fd, events, 0};
-  while (::poll(&ready, 1, -1) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
+  return os::retry_interrupted([&] { return ::poll(&ready, 1, -1); }) >= 0;
 }
 
 // Sends the complete lines of `buffer` and keeps the unfinished rest; false once `input` is closed.
@@ -43,10 +40,11 @@ void read_until_end(int fd, Input input) {
   std::string buffer;
   char chunk[65536];
   for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && (errno == EINTR || wait_until_ready(fd, POLLIN))) continue;
+    const ssize_t got = os::retry_interrupted([&] { return ::read(fd, chunk, sizeof chunk); });
+    if (got < 0 && wait_until_ready(fd, POLLIN)) continue;
     if (got < 0) {
-      input.send(ReadFailure{std::string("Cannot read standard input: ") + std::strerror(errno)});
+      input.send(
+          ReadFailure{os::os_error(errno).with_context("Cannot read standard input").joined()});
       break;
     }
     if (got == 0) {
@@ -59,11 +57,13 @@ void read_until_end(int fd, Input input) {
   input.close();
 }
 
-bool write_all(int fd, std::string_view bytes) {
+// Unlike os::write_all, keeps its place across a write that would block.
+bool write_line_bytes(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && (errno == EINTR || wait_until_ready(fd, POLLOUT))) continue;
-    if (written < 0) return false;
+    const ssize_t written =
+        os::retry_interrupted([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    if (written < 0 && wait_until_ready(fd, POLLOUT)) continue;
+    if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
@@ -99,7 +99,7 @@ void DescriptorOutput::write_lines(int fd, const std::shared_ptr<State>& state) 
     bool written = true;
     if (!dropped) {
       line += '\n';
-      written = write_all(fd, line);
+      written = write_line_bytes(fd, line);
     }
     lock.lock();
     state->writing = false;

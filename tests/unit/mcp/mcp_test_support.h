@@ -24,6 +24,8 @@
 #include "mcp/protocol/rpc_error.h"
 #include "mcp/protocol/transport.h"
 #include "mtproto/async/notification.h"
+#include "mtproto/check.h"
+#include "mtproto/error.h"
 #include "mtproto/tests/async_test_support.h"
 
 // An in-memory stream and a scripted handler for driving sessions without standard input.
@@ -78,7 +80,7 @@ class MemoryOutput : public protocol::Output {
 };
 
 // Offers "echo" (its params back), "slow" (waits until released, then answers), "refuse" (a
-// JSON-RPC error) and "crash" (an exception of no protocol kind).
+// JSON-RPC error), "fail" (an operation failure) and "bug" (a broken invariant).
 class ScriptedHandler : public protocol::Handler {
  public:
   explicit ScriptedHandler(asio::any_io_executor executor) : gate_(std::move(executor)) {}
@@ -94,7 +96,8 @@ class ScriptedHandler : public protocol::Handler {
       co_return json{{"done", true}};
     }
     if (method == "refuse") throw protocol::RpcError(protocol::rpc_code::kInvalidParams, "no");
-    if (method == "crash") throw std::runtime_error("it broke");
+    if (method == "fail") throw mtproto::Error("it failed");
+    if (method == "bug") throw mtproto::BrokenInvariant("it broke");
     throw protocol::RpcError(protocol::rpc_code::kMethodNotFound, "Method not found");
   }
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "mcp_test_support.h"
 #include "mtproto/error.h"
+#include "unit/mcp/mcp_test_support.h"
 
 namespace mcp::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "mcp/protocol/session.h"
-#include "mcp_test_support.h"
+#include "unit/mcp/mcp_test_support.h"
 
 namespace mcp::testing {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <thread>
 
-#include "session_fixture.h"
+#include "unit/mcp/session_fixture.h"
 
 namespace mcp::testing {
 namespace {
@@ -79,7 +79,7 @@ TEST_F(HandshakeEra, InitializeWithoutAVersionCompletesNothing) {
 TEST_F(HandshakeEra, HandlerFailuresBecomeErrorAnswers) {
   start();
   send(initialize(1));
-  send(request(2, "crash"));
+  send(request(2, "fail"));
   send(request(3, "refuse"));
   send(request(4, "prompts/list"));
   output_->wait_for(4);
@@ -88,9 +88,24 @@ TEST_F(HandshakeEra, HandlerFailuresBecomeErrorAnswers) {
   for (const json& message : output_->messages()) {
     if (message.contains("error")) errors[message["id"]] = message["error"];
   }
-  EXPECT_EQ(errors[2], json({{"code", -32603}, {"message", "it broke"}}));
+  EXPECT_EQ(errors[2], json({{"code", -32603}, {"message", "it failed"}}));
   EXPECT_EQ(errors[3], json({{"code", -32602}, {"message", "no"}}));
   EXPECT_EQ(errors[4], json({{"code", -32601}, {"message", "Method not found"}}));
+}
+
+// A broken invariant ends its own task only: no answer, and the end of input is not held up.
+TEST_F(HandshakeEra, BrokenInvariantEndsOnlyItsTask) {
+  start({.after_end_of_input = 10s, .after_cancel = 10s});
+  send(initialize(1));
+  send(request(2, "bug"));
+  send(request(3, "echo"));
+  output_->wait_for(2);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(end(), EndReason::input_closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  const auto messages = output_->messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1]["id"], 3);
 }
 
 using StatelessEra = SessionFixture;

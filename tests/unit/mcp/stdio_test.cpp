@@ -9,10 +9,11 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
 #include <csignal>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "mcp_test_support.h"
+#include "unit/mcp/mcp_test_support.h"
 
 namespace mcp::testing {
 namespace {
@@ -91,17 +92,17 @@ TEST(StdioTransport, NonBlockingDescriptorsWaitInsteadOfFailing) {
   EXPECT_EQ(std::get<std::string>(got[0]), "ping");
 }
 
-asio::awaitable<void> flush_soon(protocol::Output& output) {
-  co_await output.flush(std::chrono::steady_clock::now() + 5s);
+asio::awaitable<void> flush_soon(std::shared_ptr<protocol::Output> output) {
+  co_await output->flush(std::chrono::steady_clock::now() + 5s);
 }
 
 TEST(StdioTransport, OutputWritesWholeLinesInOrderAndSurvivesAClosedReader) {
   std::signal(SIGPIPE, SIG_IGN);
   asio::thread_pool pool(2);
   Pipe pipe;
-  protocol::DescriptorOutput output(pipe.fds[1], pool.get_executor());
-  output.write_line("first");
-  output.write_line("second");
+  auto output = std::make_shared<protocol::DescriptorOutput>(pipe.fds[1], pool.get_executor());
+  output->write_line("first");
+  output->write_line("second");
   auto flushed = asio::co_spawn(pool, flush_soon(output), asio::use_future);
   finish(flushed);
   char buffer[64] = {};
@@ -110,8 +111,8 @@ TEST(StdioTransport, OutputWritesWholeLinesInOrderAndSurvivesAClosedReader) {
 
   // The peer is gone: writes fail quietly and flushing still returns.
   pipe.close_end(0);
-  output.write_line("lost");
-  output.write_line("also lost");
+  output->write_line("lost");
+  output->write_line("also lost");
   auto flushed_again = asio::co_spawn(pool, flush_soon(output), asio::use_future);
   finish(flushed_again);
 }

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "../auth/telegram_test_support.h"
-#include "../support/temp_dir.h"
 #include "mcp/protocol/messages.h"
 #include "mcp/protocol/rpc_error.h"
-#include "mcp_test_support.h"
+#include "support/program/telegram.h"
+#include "support/temp_dir.h"
+#include "unit/mcp/mcp_test_support.h"
 
 namespace mcp {
 namespace {
