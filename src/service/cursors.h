@@ -9,6 +9,11 @@
 #include "models/chat_records.h"
 #include "models/message_records.h"
 #include "models/strict_json_reader.h"
+#include "mtproto/tl/object.h"
+
+namespace mtproto::tl {
+struct InputPeer;
+}
 
 // The payloads of continuation tokens: kind `chats` carries a ChatCursor, kind `messages` a
 // MessageCursor. Their meaning for paging belongs to the listing and the read; here they are
@@ -29,6 +34,10 @@ struct DialogOffset {
 
   nlohmann::ordered_json to_payload() const;
   static DialogOffset from_payload(models::StrictJsonReader& reader);
+
+  // Telegram's input peer for `chat`: the empty input peer without one. Throws mtproto::Error
+  // when `chat` is no valid typed chat ID, so a damaged cursor fails before anything is sent.
+  mtproto::tl::Ptr<mtproto::tl::InputPeer> input_peer() const;
 
   bool operator==(const DialogOffset&) const = default;
 };
