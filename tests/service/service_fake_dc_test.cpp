@@ -2,12 +2,8 @@
 // check that forgets it, the login-token notice and the lock released after the service.
 #include <gtest/gtest.h>
 
-#include <asio/co_spawn.hpp>
 #include <asio/thread_pool.hpp>
-#include <asio/use_future.hpp>
 #include <chrono>
-#include <cstdlib>
-#include <future>
 #include <string>
 #include <thread>
 
@@ -17,26 +13,15 @@
 #include "fake_dc.h"
 #include "mtproto/error.h"
 #include "service/service.h"
+#include "service_on_fake_dc.h"
 
 namespace service {
 namespace {
 
 using namespace std::chrono_literals;
 
-template <typename T>
-T run_on(asio::thread_pool& pool, asio::awaitable<T> coroutine) {
-  auto future = asio::co_spawn(pool, std::move(coroutine), asio::use_future);
-  if (future.wait_for(60s) != std::future_status::ready) std::abort();
-  return future.get();
-}
-
-config::Config config_for(const net_test::FakeDc& dc) {
-  config::Config config;
-  config.data_dir = dc.directory();
-  config.env[config::kApiIdKey] = "12345";
-  config.env[config::kApiHashKey] = "0123456789abcdef0123456789abcdef";
-  return config;
-}
+using service_test::config_for;
+using service_test::run_on;
 
 // One operation: the checked client, or the error's text.
 asio::awaitable<std::string> use_client(Service& service, const auth::Telegram** used) {
