@@ -32,17 +32,16 @@ nlohmann::json chat_state_account() {
       {"id": 2000, "access_hash": "8000", "first_name": "Bob"},
       {"id": 2001, "access_hash": "8001", "first_name": "Helper", "bot": true},
       {"id": 2002, "access_hash": "8002", "first_name": "Topics", "bot": true,
-       "extra": {"bot_forum_view": true}},
-      {"id": 2003, "access_hash": "8003", "first_name": "Seen", "extra": {"min": true}}
+       "bot_forum_view": true},
+      {"id": 2003, "access_hash": "8003", "first_name": "Seen", "min": true}
     ],
     "chats": [{"id": 300, "title": "Family"}],
     "channels": [
       {"id": 4000, "access_hash": "9000", "title": "News", "broadcast": true},
       {"id": 4001, "access_hash": "9001", "title": "Makers", "megagroup": true},
-      {"id": 4002, "access_hash": "9002", "title": "Forum", "megagroup": true,
-       "extra": {"forum": true}},
-      {"id": 4003, "access_hash": "9003", "title": "Shop", "extra": {"monoforum": true}},
-      {"id": 4004, "access_hash": "9004", "title": "Gone", "extra": {"_": "channelForbidden"}},
+      {"id": 4002, "access_hash": "9002", "title": "Forum", "megagroup": true, "forum": true},
+      {"id": 4003, "access_hash": "9003", "title": "Shop", "monoforum": true},
+      {"id": 4004, "access_hash": "9004", "title": "Gone", "forbidden": true},
       {"id": 4005, "access_hash": "9005", "title": "Not joined", "broadcast": true}
     ],
     "dialogs": [
@@ -117,12 +116,7 @@ TEST_F(ChatStateOnFakeDc, SnapshotOfEachSupportedKindAndRefusals) {
   EXPECT_EQ(sent, nlohmann::json::parse(R"([{"_": "inputDialogPeer",
       "peer": {"_": "inputPeerUser", "userId": 2000, "accessHash": "8000"}}])"));
 
-  // A channel the user has not joined comes with its full record but without a dialog.
-  dc_.command(nlohmann::json::parse(R"({"inject": {"method": "messages.getPeerDialogs",
-      "result": {"_": "messages.peerDialogs", "dialogs": [], "messages": [], "users": [],
-                 "chats": [{"_": "channel", "id": 4005, "accessHash": "9005", "title": "Not joined",
-                            "broadcast": true}],
-                 "state": {"_": "updates.state"}}}})"));
+  // A channel the user never joined comes with its full record but without a dialog.
   EXPECT_EQ(describe(snapshot(-1000000004005, 9005)),
             "Telegram did not return dialog state for this chat; use a chat from list_chats");
 }

@@ -57,20 +57,13 @@ nlohmann::json resolution_account() {
   })");
 }
 
-// Every chat of `count` users in the main list, newest first.
-nlohmann::json crowded_account(int count) {
-  nlohmann::json account = {
-      {"self", {{"id", 1000}, {"access_hash", "-7001"}, {"first_name", "Ada"}}}};
-  for (int i = 0; i < count; ++i) {
-    const int id = 10000 + i;
-    const std::string key = "user:" + std::to_string(id);
-    account["users"].push_back({{"id", id},
-                                {"access_hash", std::to_string(id * 3)},
-                                {"first_name", "Person " + std::to_string(i)}});
-    account["dialogs"].push_back({{"peer", key}});
-    account["messages"][key] = {{{"id", 1}, {"date", 1700000000 + count - i}, {"text", "x"}}};
-  }
-  return account;
+// 5001 dialogs in the main list, none pinned or archived; dialog i is peer 100000 + i, every
+// fourth a user "User NNNNN" numbered from 1.
+nlohmann::json crowded_account() {
+  return nlohmann::json::parse(R"({
+    "self": {"id": 1000, "access_hash": "-7001", "first_name": "Ada"},
+    "generate": {"dialogs": 5001, "pinned": 0, "archive_every": 0}
+  })");
 }
 
 class ResolutionOnFakeDc : public ::testing::Test {
@@ -200,23 +193,23 @@ TEST_F(ResolutionOnFakeDc, DisplayNames) {
 
 class CrowdedAccount : public ResolutionOnFakeDc {
  protected:
-  CrowdedAccount() : ResolutionOnFakeDc(crowded_account(5001)) {}
+  CrowdedAccount() : ResolutionOnFakeDc(crowded_account()) {}
 };
 
 TEST_F(CrowdedAccount, WalksStopAfterFiftyFetches) {
-  EXPECT_EQ(error_of(resolve("Person 5000")),
+  EXPECT_EQ(error_of(resolve("User 05001")),
             "Name lookup reached 5000 dialogs; use list_chats with query and follow next_cursor, "
             "then read by typed chat ID to avoid an ambiguous match");
   EXPECT_EQ(dc_.calls("messages.getDialogs").size(), 49u);
   EXPECT_EQ(dc_.calls("messages.getPinnedDialogs").size(), 2u);
 
   // The oldest chat lies beyond the first 5000 dialogs (pinned phase included).
-  EXPECT_EQ(error_of(resolve("user:15000")),
+  EXPECT_EQ(error_of(resolve("user:105000")),
             "Chat access information was not found in the first 5000 dialogs. Continue list_chats "
             "with its next_cursor until the chat is listed, then retry its typed ID");
   EXPECT_EQ(dc_.calls("messages.getDialogs").size(), 98u);
   // One reached by the walk resolves.
-  EXPECT_EQ(resolved(resolve("user:14000")).access, (ChatAccess{14000, 42000}));
+  EXPECT_EQ(resolved(resolve("user:104000")).access, (ChatAccess{104000, 104000312007}));
 }
 
 }  // namespace
