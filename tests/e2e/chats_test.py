@@ -198,6 +198,44 @@ class ChatsAgainstTheFakeDc(VintorakTestCase):
         # The same query, spelled differently, is the same walk.
         self.assertEqual(self.chats("-q", " @USER", "--cursor", cursor).status, 0)
 
+    def test_telegram_answers_that_end_the_call(self):
+        self.start({"self": ADA, "generate": {"dialogs": GENERATED}})
+        cursor = self.page("-l", "3")["next_cursor"]
+        offset = cursor_payload(self.page("-l", "5")["next_cursor"])["offset"]
+        # The page holds just the dialog the offset already stands on.
+        kind, number = offset["chat"].split(":")
+        peer = {"_": "peer" + kind.capitalize(), kind + "Id": int(number)}
+        last = {"_": "dialog", "peer": peer, "topMessage": offset["message"]}
+        top = {"_": "message", "id": offset["message"], "date": offset["date"], "peerId": peer}
+        record = {"_": kind, "id": int(number), "accessHash": offset["access_hash"]}
+        users, chats = ([record], []) if kind == "user" else ([], [record])
+        cases = [
+            ({"_": "messages.dialogsNotModified", "count": 0},
+             "Telegram returned an unexpected dialog cache response"),
+            ({"_": "messages.dialogsSlice", "count": 60, "dialogs": [last], "messages": [top],
+              "chats": chats, "users": users},
+             "Telegram dialog pagination made no progress; retry without cursor"),
+            ({"_": "messages.dialogsSlice", "count": 60, "users": [], "chats": [], "messages": [],
+              "dialogs": [{"_": "dialog", "peer": {"_": "peerUser", "userId": 777}}]},
+             "Telegram omitted peer information for user:777"),
+            ({"_": "messages.dialogs", "chats": [], "messages": [],
+              "users": [{"_": "user", "id": 777, "min": True, "firstName": "Min"}],
+              "dialogs": [{"_": "dialog", "peer": {"_": "peerUser", "userId": 777}}]},
+             "Telegram omitted chat access information"),
+        ]
+        for answer, message in cases:
+            with self.subTest(message=message):
+                self.dc.command({"inject": {"method": "messages.getDialogs", "result": answer}})
+                run = self.chats("-l", "1", "--cursor", self.resume_at(cursor, offset))
+                self.assertEqual(run.status, 1)
+                self.assertErrorObject(run, "operation_failed", message)
+        # The cursor stays good for a retry.
+        self.assertEqual(self.chats("-l", "1", "--cursor", cursor).status, 0)
+
+    def resume_at(self, cursor, offset):
+        """`cursor` with nothing pending, continuing the main list from `offset`."""
+        return token_of({**cursor_payload(cursor), "pending": [], "offset": offset})
+
     def log_lines(self):
         with open(self.dc.log_path, encoding="utf-8") as f:
             return sum(1 for _ in f)
