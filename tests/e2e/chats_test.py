@@ -61,6 +61,25 @@ def token_of(payload):
     return "chats." + body.decode().rstrip("=")
 
 
+class ChatsWithoutTelegram(VintorakTestCase):
+    """The request is checked before credentials are read or anything is connected."""
+
+    def test_arguments_come_before_the_connection(self):
+        data_dir = os.path.join(self.cwd, "data")
+        cases = [
+            (["--cursor", "messages.e30"], "Wrong continuation or asset token type"),
+            (["-q", "x" * 513], "Chat query must be at most 512 bytes"),
+            (["-q", "x"], "Set TELEGRAM_API_ID and TELEGRAM_API_HASH in the environment or .env, "
+                          "then run `vintorak login`"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args[0]):
+                run = self.run_vintorak("--data-dir", data_dir, "chats", *args)
+                self.assertEqual(run.status, 1)
+                self.assertErrorObject(run, "operation_failed", message)
+        self.assertFalse(os.path.exists(data_dir))
+
+
 class ChatsAgainstTheFakeDc(VintorakTestCase):
     def start(self, account):
         self.dc = FakeDc(self.cwd, account)
