@@ -6,16 +6,13 @@
 // them, and row by row for comparison.
 #include <benchmark/benchmark.h>
 
-#include <asio/co_spawn.hpp>
 #include <asio/thread_pool.hpp>
-#include <asio/use_future.hpp>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "../tests/net/fake_dc.h"
+#include "fake_dc.h"
 #include "mtproto/store/session_store.h"
 #include "mtproto/tl/api/functions/messages_getDialogs.h"
 #include "mtproto/tl/api/functions/messages_getPinnedDialogs.h"
@@ -25,6 +22,7 @@
 #include "service/peers/peer_cache.h"
 #include "service/resolve/resolve_chat.h"
 #include "service/service.h"
+#include "service_on_fake_dc.h"
 
 namespace {
 
@@ -38,18 +36,8 @@ nlohmann::json large_account() {
           {"generate", {{"dialogs", 5000}}}};
 }
 
-config::Config config_for(const net_test::FakeDc& dc) {
-  config::Config config;
-  config.data_dir = dc.directory();
-  config.env[config::kApiIdKey] = "12345";
-  config.env[config::kApiHashKey] = "0123456789abcdef0123456789abcdef";
-  return config;
-}
-
-template <typename T>
-T run_on(asio::thread_pool& pool, asio::awaitable<T> coroutine) {
-  return asio::co_spawn(pool, std::move(coroutine), asio::use_future).get();
-}
+using service_test::config_for;
+using service_test::run_on;
 
 asio::awaitable<service::ResolvedChat> resolve(service::Service& service, std::string name) {
   const service::Service::Locked locked = co_await service.lock();

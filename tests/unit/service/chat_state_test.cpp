@@ -12,11 +12,16 @@
 #include "service/chat_state/read_support.h"
 #include "service/chat_state/unread_snapshot.h"
 #include "service/resolve/find_dialog.h"
+#include "tl_objects.h"
 
 namespace service::chat_state_test {
 namespace {
 
 namespace tl = mtproto::tl;
+using tl_objects::basic_group;
+using tl_objects::peer_channel;
+using tl_objects::peer_chat;
+using tl_objects::peer_user;
 
 constexpr std::string_view kTopics =
     "Reading forums, monoforums and topic bots is not supported yet: topic-specific read "
@@ -48,12 +53,6 @@ tl::Ptr<tl::Chat> channel(std::int64_t id, bool min = false, bool forum = false,
 
 tl::Ptr<tl::Chat> forbidden_channel(std::int64_t id) {
   auto object = tl::make<tl::channelForbidden>();
-  object->id = id;
-  return object;
-}
-
-tl::Ptr<tl::Chat> basic_group(std::int64_t id) {
-  auto object = tl::make<tl::chat>();
   object->id = id;
   return object;
 }
@@ -158,22 +157,13 @@ tl::Ptr<tl::Dialog> dialog(tl::Ptr<tl::Peer> peer, std::int32_t read_inbox, std:
   return object;
 }
 
-template <class P>
-tl::Ptr<tl::Peer> peer(std::int64_t id) {
-  auto object = tl::make<P>();
-  if constexpr (std::is_same_v<P, tl::peerUser>) object->user_id = id;
-  if constexpr (std::is_same_v<P, tl::peerChat>) object->chat_id = id;
-  if constexpr (std::is_same_v<P, tl::peerChannel>) object->channel_id = id;
-  return object;
-}
-
 TEST(FindDialog, MatchesKindAndNumberAndSkipsFolders) {
   auto folder = tl::make<tl::dialogFolder>();
   folder->folder = tl::make<tl::folder>();
-  folder->peer = peer<tl::peerUser>(7);
+  folder->peer = peer_user(7);
   const std::vector<tl::Ptr<tl::Dialog>> dialogs = {
-      folder, dialog(peer<tl::peerChat>(7), 1, 1, 0), dialog(peer<tl::peerChannel>(7), 2, 2, 0),
-      dialog(peer<tl::peerUser>(7), 3, 3, 0), dialog(peer<tl::peerUser>(7), 4, 4, 0)};
+      folder, dialog(peer_chat(7), 1, 1, 0), dialog(peer_channel(7), 2, 2, 0),
+      dialog(peer_user(7), 3, 3, 0), dialog(peer_user(7), 4, 4, 0)};
   EXPECT_EQ(find_dialog(dialogs, 7)->read_inbox_max_id, 3);
   EXPECT_EQ(find_dialog(dialogs, -7)->read_inbox_max_id, 1);
   EXPECT_EQ(find_dialog(dialogs, kChannel7)->read_inbox_max_id, 2);
@@ -195,17 +185,15 @@ TEST(UnreadSnapshot, FromTheChatsDialogAfterTheSupportCheck) {
   tl::messages_peerDialogs answer;
   answer.users = {user(42)};
   answer.chats = {channel(7, false, true), basic_group(9)};
-  answer.dialogs = {dialog(peer<tl::peerUser>(42), 10, 15, 4, true),
-                    dialog(peer<tl::peerChannel>(7), 1, 2, 1)};
+  answer.dialogs = {dialog(peer_user(42), 10, 15, 4, true), dialog(peer_channel(7), 1, 2, 1)};
   EXPECT_EQ(snapshot(answer, 42), "10/15/4 marked");
   // The forum is refused although its dialog is there.
   EXPECT_EQ(snapshot(answer, kChannel7), kTopics);
   EXPECT_EQ(snapshot(answer, -9),
             "Telegram did not return dialog state for this chat; use a chat from list_chats");
 
-  for (const auto& bad :
-       {dialog(peer<tl::peerUser>(42), -1, 15, 4), dialog(peer<tl::peerUser>(42), 10, -1, 4),
-        dialog(peer<tl::peerUser>(42), 10, 15, -4)}) {
+  for (const auto& bad : {dialog(peer_user(42), -1, 15, 4), dialog(peer_user(42), 10, -1, 4),
+                          dialog(peer_user(42), 10, 15, -4)}) {
     answer.dialogs = {bad};
     EXPECT_EQ(snapshot(answer, 42), "Invalid Telegram unread state");
   }

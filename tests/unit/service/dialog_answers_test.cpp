@@ -14,12 +14,17 @@
 #include "mtproto/tl/api/messages_Dialogs.h"
 #include "service/chats/main_list_answer.h"
 #include "service/peers/peer_cache.h"
+#include "tl_objects.h"
 
 namespace service::dialog_answers_test {
 namespace {
 
 namespace tl = mtproto::tl;
 namespace store = mtproto::store;
+using tl_objects::basic_group;
+using tl_objects::peer_channel;
+using tl_objects::peer_chat;
+using tl_objects::peer_user;
 
 tl::Ptr<tl::User> user(std::int64_t id, std::optional<std::int64_t> hash, std::string name,
                        bool min = false) {
@@ -39,31 +44,6 @@ tl::Ptr<tl::Chat> channel(std::int64_t id, std::int64_t hash, std::string title,
   object->megagroup = true;
   object->min = min;
   return object;
-}
-
-tl::Ptr<tl::Chat> basic_group(std::int64_t id, std::string title) {
-  auto object = tl::make<tl::chat>();
-  object->id = id;
-  object->title = std::move(title);
-  return object;
-}
-
-tl::Ptr<tl::Peer> peer_user(std::int64_t id) {
-  auto peer = tl::make<tl::peerUser>();
-  peer->user_id = id;
-  return peer;
-}
-
-tl::Ptr<tl::Peer> peer_chat(std::int64_t id) {
-  auto peer = tl::make<tl::peerChat>();
-  peer->chat_id = id;
-  return peer;
-}
-
-tl::Ptr<tl::Peer> peer_channel(std::int64_t id) {
-  auto peer = tl::make<tl::peerChannel>();
-  peer->channel_id = id;
-  return peer;
 }
 
 tl::Ptr<tl::Dialog> dialog(tl::Ptr<tl::Peer> peer, std::int32_t top, std::int32_t unread = 0) {

@@ -19,29 +19,15 @@
 #include "mtproto/tl/api/PhotoSize.h"
 #include "service/media/asset_ref.h"
 #include "service/timestamps.h"
+#include "tl_objects.h"
 
 namespace service {
 namespace {
 
 namespace tl = mtproto::tl;
-
-tl::Ptr<tl::Peer> peer_user(std::int64_t id) {
-  auto peer = tl::make<tl::peerUser>();
-  peer->user_id = id;
-  return peer;
-}
-
-tl::Ptr<tl::Peer> peer_chat(std::int64_t id) {
-  auto peer = tl::make<tl::peerChat>();
-  peer->chat_id = id;
-  return peer;
-}
-
-tl::Ptr<tl::Peer> peer_channel(std::int64_t id) {
-  auto peer = tl::make<tl::peerChannel>();
-  peer->channel_id = id;
-  return peer;
-}
+using tl_objects::peer_channel;
+using tl_objects::peer_chat;
+using tl_objects::peer_user;
 
 tl::Ptr<tl::message> text_message(tl::Ptr<tl::Peer> peer, tl::Ptr<tl::Peer> from, bool out,
                                   std::string text = "hello") {

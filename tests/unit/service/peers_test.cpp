@@ -8,11 +8,13 @@
 
 #include "mtproto/error.h"
 #include "service/peer_map.h"
+#include "tl_objects.h"
 
 namespace service {
 namespace {
 
 namespace tl = mtproto::tl;
+using tl_objects::basic_group;
 
 tl::Ptr<tl::User> user(std::int64_t id, std::optional<std::string> first,
                        std::optional<std::string> last, std::optional<std::string> username) {
@@ -32,13 +34,6 @@ tl::Ptr<tl::Chat> channel(std::int64_t id, std::string title, std::optional<std:
   object->username = std::move(username);
   object->broadcast = broadcast;
   object->megagroup = !broadcast;
-  return object;
-}
-
-tl::Ptr<tl::Chat> basic_group(std::int64_t id, std::string title) {
-  auto object = tl::make<tl::chat>();
-  object->id = id;
-  object->title = std::move(title);
   return object;
 }
 
