@@ -24,9 +24,8 @@ void move_append(std::vector<T>& to, std::vector<T>& from) {
 
 // The date of a dialog's top message when the answer carries it: the same ID in the same chat.
 // Empty messages do not count.
-std::optional<std::int32_t> top_message_date(const DialogsAnswer& answer,
-                                             const tl::Peer& dialog_peer, std::int32_t top_id) {
-  const std::int64_t chat = marked_peer_id(dialog_peer);
+std::optional<std::int32_t> top_message_date(const DialogsAnswer& answer, std::int64_t chat,
+                                             std::int32_t top_id) {
   for (const auto& object : answer.messages) {
     const tl::Ptr<tl::Peer>* peer = nullptr;
     std::int32_t id = 0;
@@ -80,7 +79,7 @@ SummarizedDialogs summarize_dialogs(mtproto::store::SessionStore& store,
     if (tracking == OffsetTracking::On) {
       result.offset.chat = id;
       result.offset.access_hash = access->access_hash;
-      if (const auto date = top_message_date(answer, *dialog->peer, dialog->top_message)) {
+      if (const auto date = top_message_date(answer, marked_id, dialog->top_message)) {
         result.offset.date = *date;
         result.offset.message = dialog->top_message;
       }
