@@ -12,17 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "fake_dc.h"
 #include "mtproto/store/session_store.h"
 #include "mtproto/tl/api/functions/messages_getDialogs.h"
 #include "mtproto/tl/api/functions/messages_getPinnedDialogs.h"
 #include "mtproto/tl/api/messages_PeerDialogs.h"
-#include "service/chats/dialog_answers.h"
-#include "service/chats/main_list_answer.h"
-#include "service/peers/peer_cache.h"
+#include "service/listing/dialog_answers.h"
+#include "service/listing/dialog_offset.h"
+#include "service/listing/main_list_answer.h"
+#include "service/listing/peer_cache.h"
 #include "service/resolve/resolve_chat.h"
 #include "service/service.h"
-#include "service_on_fake_dc.h"
+#include "support/fake_dc.h"
+#include "support/program/telegram.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ nlohmann::json large_account() {
           {"generate", {{"dialogs", 5000}}}};
 }
 
-using service_test::config_for;
-using service_test::run_on;
+using test_support::run_on;
 
 asio::awaitable<service::ResolvedChat> resolve(service::Service& service, std::string name) {
   const service::Service::Locked locked = co_await service.lock();
@@ -45,15 +45,16 @@ asio::awaitable<service::ResolvedChat> resolve(service::Service& service, std::s
   co_return co_await service::resolve_chat(telegram->client(), std::move(name));
 }
 
-std::size_t dialog_requests(const net_test::FakeDc& dc) {
+std::size_t dialog_requests(const test_support::FakeDc& dc) {
   return dc.calls("messages.getDialogs").size() + dc.calls("messages.getPinnedDialogs").size();
 }
 
 void BM_ResolveDisplayNameIn5000Dialogs(benchmark::State& state) {
-  net_test::FakeDc dc(large_account());
-  dc.seed_store(net_test::FakeDc::Keys::Home);
+  test_support::FakeDc dc(large_account());
+  dc.seed_store(test_support::FakeDc::Keys::Home);
   asio::thread_pool threads(2);
-  service::Service service(config_for(dc), threads.get_executor());
+  service::Service service(test_support::config_with_credentials(dc.directory()),
+                           threads.get_executor());
   std::size_t requests = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -93,7 +94,7 @@ asio::awaitable<std::vector<service::DialogsAnswer>> walk_answers(mtproto::net::
     request.exclude_pinned = true;
     request.offset_date = offset.date;
     request.offset_id = offset.message;
-    request.offset_peer = offset.input_peer();
+    request.offset_peer = service::input_peer(offset);
     request.limit = 100;
     service::MainListAnswer page =
         service::read_main_list_answer(co_await client.invoke(request), 100);
@@ -129,10 +130,11 @@ class ScratchStore {
 enum class Writes { PerAnswer, PerRow };
 
 void cache_walk(benchmark::State& state, Writes writes) {
-  net_test::FakeDc dc(large_account());
-  dc.seed_store(net_test::FakeDc::Keys::Home);
+  test_support::FakeDc dc(large_account());
+  dc.seed_store(test_support::FakeDc::Keys::Home);
   asio::thread_pool threads(2);
-  service::Service service(config_for(dc), threads.get_executor());
+  service::Service service(test_support::config_with_credentials(dc.directory()),
+                           threads.get_executor());
   const std::vector<service::DialogsAnswer> answers = run_on(threads, fetch_walk(service));
   std::size_t peers = 0;
   for (const auto& answer : answers) peers += answer.users.size() + answer.chats.size();

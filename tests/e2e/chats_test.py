@@ -7,11 +7,8 @@ import os
 import sqlite3
 import unittest
 
-from fake_dc import FakeDc
-from vintorak_run import VintorakTestCase
-
-API = {"TELEGRAM_API_ID": "12345", "TELEGRAM_API_HASH": "0123456789abcdef0123456789abcdef"}
-ADA = {"id": 1000, "access_hash": "-7001", "first_name": "Ada"}
+from fake_dc import load_account
+from vintorak_run import FakeDcTestCase, VintorakTestCase
 
 # The description's own chats: an archived pinned chat and a few names for search, before a
 # generated account of 60 dialogs (3 pinned; dialogs 24 and 49 archived; IDs 100000 + i).
@@ -80,16 +77,13 @@ class ChatsWithoutTelegram(VintorakTestCase):
         self.assertFalse(os.path.exists(data_dir))
 
 
-class ChatsAgainstTheFakeDc(VintorakTestCase):
-    def start(self, account):
-        self.dc = FakeDc(self.cwd, account)
-        self.addCleanup(self.dc.stop)
-        self.data_dir = os.path.join(self.cwd, "data")
-        self.dc.seed(self.data_dir)
+class ChatsAgainstTheFakeDc(FakeDcTestCase):
+    def start(self, **account):
+        """Ada's account with `account`'s chats."""
+        self.dc, self.data_dir = self.start_fake_dc(load_account("ada", **account))
 
     def chats(self, *args):
-        run = self.run_vintorak("--data-dir", self.data_dir, "chats", *args, env=self.env(**API))
-        return run
+        return self.run_with_data(self.data_dir, "chats", *args)
 
     def page(self, *args):
         run = self.chats(*args)
@@ -110,7 +104,7 @@ class ChatsAgainstTheFakeDc(VintorakTestCase):
         return [chat["id"] for page in pages for chat in page["chats"]]
 
     def start_mixed_account(self):
-        self.start({"self": ADA, **OWN_CHATS, "generate": {"dialogs": GENERATED}})
+        self.start(**OWN_CHATS, generate={"dialogs": GENERATED})
 
     def test_walks_of_every_page_size_list_each_dialog_once_pinned_first(self):
         self.start_mixed_account()
@@ -128,7 +122,7 @@ class ChatsAgainstTheFakeDc(VintorakTestCase):
         self.assertEqual(len(self.walk("--limit", "200")), 1)
 
     def test_plain_pages_ask_telegram_only_for_what_they_lack(self):
-        self.start({"self": ADA, "generate": {"dialogs": GENERATED}})
+        self.start(generate={"dialogs": GENERATED})
         page = self.page("-l", "30")
         self.assertEqual(len(page["chats"]), 30)
         self.assertEqual(page["scanned"], 30)
@@ -141,7 +135,7 @@ class ChatsAgainstTheFakeDc(VintorakTestCase):
         self.assertNotIn("folderId", dialogs[0])
 
     def test_limit_one_keeps_the_second_pinned_chat_pending(self):
-        self.start({"self": ADA, "generate": {"dialogs": GENERATED}})
+        self.start(generate={"dialogs": GENERATED})
         page = self.page("-l", "1")
         self.assertEqual(self.listed([page]), ["user:100000"])
         payload = cursor_payload(page["next_cursor"])
@@ -170,7 +164,7 @@ class ChatsAgainstTheFakeDc(VintorakTestCase):
                 self.assertEqual(self.listed(self.walk("--query", query)), expected)
 
     def test_search_without_matches_pages_by_a_thousand_inspected_dialogs(self):
-        self.start({"self": ADA, "generate": {"dialogs": 2100}})
+        self.start(generate={"dialogs": 2100})
         pages = self.walk("-q", "no such chat", "-l", "5")
         self.assertEqual(self.listed(pages), [])
         scanned = [page["scanned"] for page in pages]
@@ -182,13 +176,13 @@ class ChatsAgainstTheFakeDc(VintorakTestCase):
         self.assertEqual(limits, {100})
 
     def test_cursor_continues_in_another_process(self):
-        self.start({"self": ADA, "generate": {"dialogs": GENERATED}})
+        self.start(generate={"dialogs": GENERATED})
         first = self.page("-l", "5")
         second = self.page("-l", "5", "--cursor", first["next_cursor"])
         self.assertEqual(self.listed([first, second]), self.listed([self.page("-l", "10")]))
 
     def test_refused_cursors_fail_before_any_connection(self):
-        self.start({"self": ADA, "generate": {"dialogs": GENERATED}})
+        self.start(generate={"dialogs": GENERATED})
         cursor = self.page("-q", "user", "-l", "2")["next_cursor"]
         payload = cursor_payload(cursor)
         small_chat = {"id": "user:1", "name": "", "username": None, "kind": "user",
@@ -218,7 +212,7 @@ class ChatsAgainstTheFakeDc(VintorakTestCase):
         self.assertEqual(self.chats("-q", " @USER", "--cursor", cursor).status, 0)
 
     def test_telegram_answers_that_end_the_call(self):
-        self.start({"self": ADA, "generate": {"dialogs": GENERATED}})
+        self.start(generate={"dialogs": GENERATED})
         cursor = self.page("-l", "3")["next_cursor"]
         offset = cursor_payload(self.page("-l", "5")["next_cursor"])["offset"]
         # The page holds just the dialog the offset already stands on.
@@ -260,7 +254,7 @@ class ChatsAgainstTheFakeDc(VintorakTestCase):
             return sum(1 for _ in f)
 
     def test_empty_account(self):
-        self.start({"self": ADA})
+        self.start()
         run = self.chats()
         self.assertEqual(run.status, 0, run.err)
         self.assertEqual(

@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "fake_dc.h"
 #include "service/chat_state/read_receipt.h"
 #include "service/chat_state/unread_snapshot.h"
 #include "service/service.h"
 #include "service_on_fake_dc.h"
+#include "support/fake_dc.h"
 
 namespace service {
 namespace {
@@ -62,7 +62,7 @@ nlohmann::json chat_state_account() {
 
 class ChatStateOnFakeDc : public ::testing::Test {
  protected:
-  ChatStateOnFakeDc() { dc_.seed_store(net_test::FakeDc::Keys::Home); }
+  ChatStateOnFakeDc() { dc_.seed_store(test_support::FakeDc::Keys::Home); }
 
   Outcome<models::UnreadSnapshot> snapshot(std::int64_t marked_id, std::int64_t hash) {
     return attempt<models::UnreadSnapshot>(
@@ -80,9 +80,9 @@ class ChatStateOnFakeDc : public ::testing::Test {
         }));
   }
 
-  net_test::FakeDc dc_{chat_state_account()};
+  test_support::FakeDc dc_{chat_state_account()};
   asio::thread_pool pool_{2};
-  Service service_{service_test::config_for(dc_), pool_.get_executor()};
+  Service service_{test_support::config_with_credentials(dc_.directory()), pool_.get_executor()};
 };
 
 std::string describe(const Outcome<models::UnreadSnapshot>& outcome) {

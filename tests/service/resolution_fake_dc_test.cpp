@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "fake_dc.h"
 #include "service/resolve/find_chat_access.h"
 #include "service/resolve/resolve_chat.h"
 #include "service/service.h"
 #include "service_on_fake_dc.h"
+#include "support/fake_dc.h"
 
 namespace service {
 namespace {
@@ -69,7 +69,7 @@ nlohmann::json crowded_account() {
 class ResolutionOnFakeDc : public ::testing::Test {
  protected:
   explicit ResolutionOnFakeDc(nlohmann::json account = resolution_account()) : dc_(account) {
-    dc_.seed_store(net_test::FakeDc::Keys::Home);
+    dc_.seed_store(test_support::FakeDc::Keys::Home);
   }
 
   Outcome<ResolvedChat> resolve(std::string chat) {
@@ -82,9 +82,9 @@ class ResolutionOnFakeDc : public ::testing::Test {
     return dc_.calls("messages.getDialogs").size() + dc_.calls("messages.getPinnedDialogs").size();
   }
 
-  net_test::FakeDc dc_;
+  test_support::FakeDc dc_;
   asio::thread_pool pool_{2};
-  Service service_{service_test::config_for(dc_), pool_.get_executor()};
+  Service service_{test_support::config_with_credentials(dc_.directory()), pool_.get_executor()};
 };
 
 ResolvedChat resolved(const Outcome<ResolvedChat>& outcome) {
@@ -96,7 +96,7 @@ ResolvedChat resolved(const Outcome<ResolvedChat>& outcome) {
 }
 
 TEST_F(ResolutionOnFakeDc, TypedIdOfAListedChatComesFromTheCacheWithOneLookup) {
-  const models::ChatPage page = service_test::run_on(pool_, service_.list_chats({}));
+  const models::ChatPage page = test_support::run_on(pool_, service_.list_chats({}));
   ASSERT_TRUE(page.complete);
   const std::size_t walked = dialog_requests();
 

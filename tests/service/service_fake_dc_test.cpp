@@ -7,21 +7,25 @@
 #include <string>
 #include <thread>
 
-#include "accounts.h"
 #include "auth/session_lock.h"
 #include "auth/telegram.h"
-#include "fake_dc.h"
 #include "mtproto/error.h"
 #include "service/service.h"
-#include "service_on_fake_dc.h"
+#include "support/accounts.h"
+#include "support/fake_dc.h"
+#include "support/program/telegram.h"
 
 namespace service {
 namespace {
 
 using namespace std::chrono_literals;
 
-using service_test::config_for;
-using service_test::run_on;
+using test_support::FakeDc;
+using test_support::run_on;
+
+config::Config config_for(const FakeDc& dc) {
+  return test_support::config_with_credentials(dc.directory());
+}
 
 // One operation: the checked client, or the error's text.
 asio::awaitable<std::string> use_client(Service& service, const auth::Telegram** used) {
@@ -45,11 +49,11 @@ asio::awaitable<bool> login_notice_stored(Service& service) {
 
 class ServiceOnFakeDc : public ::testing::Test {
  protected:
-  ServiceOnFakeDc() { dc_.seed_store(net_test::FakeDc::Keys::Home); }
+  ServiceOnFakeDc() { dc_.seed_store(FakeDc::Keys::Home); }
 
   std::size_t state_checks() const { return dc_.calls("updates.getState").size(); }
 
-  net_test::FakeDc dc_{net_test::basic_account()};
+  FakeDc dc_{test_support::account("basic")};
   asio::thread_pool pool_{2};
 };
 

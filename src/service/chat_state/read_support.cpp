@@ -1,7 +1,7 @@
 #include "service/chat_state/read_support.h"
 
 #include "mtproto/error.h"
-#include "service/message_records.h"
+#include "service/messages/message_from_tl.h"
 #include "service/peers/chat_access.h"
 
 namespace service {

@@ -1,5 +1,6 @@
 #include "service/peers/chat_access.h"
 
+#include "mtproto/check.h"
 #include "mtproto/tl/api/InputChannel.h"
 #include "mtproto/tl/api/InputPeer.h"
 #include "mtproto/tl/api/InputUser.h"
@@ -57,6 +58,7 @@ tl::Ptr<tl::InputPeer> input_peer(const ChatAccess& access) {
 }
 
 tl::Ptr<tl::InputUser> input_user(const ChatAccess& access) {
+  VINTORAK_CHECK(peer_kind(access.marked_id) == PeerKind::User, "input_user of a non-user");
   auto user = tl::make<tl::inputUser>();
   user->user_id = bare_peer_id(access.marked_id);
   user->access_hash = access.access_hash;
@@ -64,6 +66,8 @@ tl::Ptr<tl::InputUser> input_user(const ChatAccess& access) {
 }
 
 tl::Ptr<tl::InputChannel> input_channel(const ChatAccess& access) {
+  VINTORAK_CHECK(peer_kind(access.marked_id) == PeerKind::Channel,
+                 "input_channel of a chat that is no channel");
   auto channel = tl::make<tl::inputChannel>();
   channel->channel_id = bare_peer_id(access.marked_id);
   channel->access_hash = access.access_hash;

@@ -34,7 +34,8 @@ struct ChatAccess {
 
 // `inputPeerUser`, `inputPeerChat` or `inputPeerChannel` by the kind of the marked ID.
 mtproto::tl::Ptr<mtproto::tl::InputPeer> input_peer(const ChatAccess& access);
-// `inputUser` of a user's access and `inputChannel` of a channel's; callers pick by peer_kind.
+// `inputUser` of a user's access and `inputChannel` of a channel's; callers pick by peer_kind,
+// and any other kind is a broken invariant.
 mtproto::tl::Ptr<mtproto::tl::InputUser> input_user(const ChatAccess& access);
 mtproto::tl::Ptr<mtproto::tl::InputChannel> input_channel(const ChatAccess& access);
 

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "mtproto/error.h"
-#include "service/chat_id.h"
-#include "service/chats/chat_listing.h"
-#include "service/chats/fetch_dialog_page.h"
-#include "service/peers/peer_cache.h"
+#include "service/listing/chat_listing.h"
+#include "service/listing/fetch_dialog_page.h"
+#include "service/listing/peer_cache.h"
+#include "service/peers/chat_id.h"
 
 namespace service {
 

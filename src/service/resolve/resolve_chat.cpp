@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "service/chat_id.h"
+#include "service/peers/chat_id.h"
 
 namespace service {
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "mtproto/error.h"
-#include "service/chats/chat_listing.h"
-#include "service/chats/fetch_dialog_page.h"
+#include "service/chats/search_text.h"
+#include "service/listing/chat_listing.h"
+#include "service/listing/fetch_dialog_page.h"
 #include "service/resolve/find_chat_access.h"
 #include "service/resolve/resolve_chat.h"
 #include "service/resolve/select_chat.h"
-#include "service/search_text.h"
 
 namespace service {
 

@@ -9,8 +9,8 @@
 #include "mtproto/tl/api/functions/messages_getChats.h"
 #include "mtproto/tl/api/functions/users_getUsers.h"
 #include "mtproto/tl/api/messages_Chats.h"
-#include "service/chat_id.h"
-#include "service/peer_map.h"
+#include "service/peers/chat_id.h"
+#include "service/peers/peer_map.h"
 #include "service/resolve/find_chat_access.h"
 #include "service/resolve/resolve_chat.h"
 

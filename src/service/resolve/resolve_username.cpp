@@ -5,8 +5,8 @@
 #include "mtproto/error.h"
 #include "mtproto/tl/api/contacts_ResolvedPeer.h"
 #include "mtproto/tl/api/functions/contacts_resolveUsername.h"
-#include "service/peer_map.h"
-#include "service/peers/peer_cache.h"
+#include "service/listing/peer_cache.h"
+#include "service/peers/peer_map.h"
 #include "service/resolve/resolve_chat.h"
 
 namespace service {

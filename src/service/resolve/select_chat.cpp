@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "mtproto/error.h"
-#include "service/search_text.h"
+#include "service/chats/search_text.h"
 #include "text/quoted.h"
 
 namespace service {
