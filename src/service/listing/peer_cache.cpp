@@ -66,8 +66,9 @@ void put(store::SessionStore& cache, const tl::Ptr<Object>& object) {
   } catch (const mtproto::Error&) {
     return;  // nothing can ever ask for a peer no typed chat ID names
   }
-  if (const auto entry = cache_entry(*object, marked_id))
+  if (const auto entry = cache_entry(*object, marked_id)) {
     cache.put_peer(entry->info, entry->source);
+  }
 }
 
 bool is_min(const PeerObject& peer) {
