@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "mtproto/error.h"
 
@@ -20,9 +21,9 @@ asio::awaitable<auth::LoginStatus> run_status(service::Service& service) {
   co_return co_await service.status();
 }
 
-asio::awaitable<models::ChatPage> run_list_chats(service::Service&, models::ListChatsRequest) {
-  tool_unavailable("telegram_list_chats");
-  co_return models::ChatPage{};
+asio::awaitable<models::ChatPage> run_list_chats(service::Service& service,
+                                                 models::ListChatsRequest request) {
+  co_return co_await service.list_chats(std::move(request));
 }
 
 asio::awaitable<models::MessagePage> run_read_chat(service::Service&, models::ReadChatRequest) {

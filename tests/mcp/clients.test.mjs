@@ -14,6 +14,12 @@ import {
 
 const CLIENT_INFO = { name: 'vintorak-e2e', version: '1.0.0' };
 
+// The fake data center's generated dialogs: dialog i is a user, a basic group or a channel by
+// i mod 4, with the ID 100000 + i; none archived, so a walk lists them all.
+const GENERATED_DIALOGS = 75;
+const GENERATED_CHAT_IDS = Array.from({ length: GENERATED_DIALOGS },
+  (_, i) => `${['user', 'chat', 'channel', 'channel'][i % 4]}:${100000 + i}`);
+
 const flavours = [
   {
     era: 'handshake',
@@ -40,7 +46,7 @@ for (const flavour of flavours) {
     let client;
 
     before(async () => {
-      account = await startAccount('ada');
+      account = await startAccount('ada', { generate: { dialogs: GENERATED_DIALOGS, archive_every: 0 } });
       client = await flavour.connect({
         command: BINARY, args: ['--data-dir', account.dataDir, 'mcp'], env: serverEnv(account.dir),
         cwd: account.dir, stderr: 'inherit',
@@ -86,11 +92,40 @@ for (const flavour of flavours) {
       ]);
     });
 
+    it('telegram_list_chats pages follow next_cursor to complete', async () => {
+      const listed = [];
+      let cursor;
+      for (let page = 0; page < 10; page++) {
+        const result = await client.callTool({
+          name: 'telegram_list_chats', arguments: { limit: 30, ...(cursor && { cursor }) },
+        });
+        assert.equal(result.isError, false, result.content[0].text);
+        assert.deepEqual(result.content, [
+          { type: 'text', text: JSON.stringify(result.structuredContent) },
+        ]);
+        const { chats, next_cursor: next, complete } = result.structuredContent;
+        assert.ok(chats.length <= 30);
+        listed.push(...chats.map((chat) => chat.id));
+        if (complete) {
+          assert.equal(next, null);
+          break;
+        }
+        cursor = next;
+      }
+      assert.deepEqual([...listed].sort(), [...GENERATED_CHAT_IDS].sort());
+    });
+
     it('tool failures arrive as isError results with the error object as text', async () => {
       const cases = [
         [{ name: 'telegram_read_chat', arguments: {} }, 'invalid_arguments', 'missing field `chat`'],
         [{ name: 'telegram_status', arguments: { verbose: true } }, 'invalid_arguments',
           'unknown field `verbose`, there are no fields'],
+        [{ name: 'telegram_list_chats', arguments: { limit: -1 } }, 'invalid_arguments',
+          'invalid value: integer `-1`, expected usize'],
+        [{ name: 'telegram_list_chats', arguments: { limit: 0 } }, 'operation_failed',
+          'limit must be between 1 and 200'],
+        [{ name: 'telegram_list_chats', arguments: { cursor: 'messages.e30' } }, 'operation_failed',
+          'Wrong continuation or asset token type'],
         [{ name: 'telegram_download_media', arguments: { asset_id: 'not-an-asset' } },
           'operation_failed', undefined],
       ];

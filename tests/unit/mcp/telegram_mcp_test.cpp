@@ -129,6 +129,16 @@ TEST_F(TelegramTools, ArgumentsThatDoNotDecodeAreInvalidArgumentsResults) {
             R"("schema_version":1})");
 }
 
+// Where a check lives decides the code: a value of the wrong JSON type does not decode, a value of
+// the right type that the operation refuses is a failed operation. Neither connects.
+TEST_F(TelegramTools, DecodingRefusesTypesAndTheOperationRefusesRanges) {
+  EXPECT_EQ(call("telegram_list_chats", {{"limit", -1}}),
+            error_result("invalid_arguments", "invalid value: integer `-1`, expected usize"));
+  EXPECT_EQ(call("telegram_list_chats", {{"limit", 0}}),
+            error_result("operation_failed", "limit must be between 1 and 200"));
+  EXPECT_FALSE(std::filesystem::exists(data_dir_));
+}
+
 TEST_F(TelegramTools, StatusWithoutSessionFileAnswersWithoutConnecting) {
   const json result = call(json{{"name", "telegram_status"}});
   EXPECT_EQ(call("telegram_status", json::object()), result);
