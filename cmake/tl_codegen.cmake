@@ -46,11 +46,18 @@ add_custom_command(
   COMMENT "Generating TL schema code"
   VERBATIM)
 
+# The generated code for targets of other folders (the fuzzing build compiles it on its own).
+add_custom_target(tl_generated_code DEPENDS ${TL_GENERATED_FILES})
+set_property(GLOBAL PROPERTY TL_GENERATED_SOURCES ${TL_GENERATED_SOURCES})
+
 # Adds the generated code to `target` and puts the generated include root on its public path.
 function(tl_codegen_attach target)
-  target_sources(${target} PRIVATE ${TL_GENERATED_SOURCES})
+  get_property(sources GLOBAL PROPERTY TL_GENERATED_SOURCES)
+  target_sources(${target} PRIVATE ${sources})
   # -O1 halves the compile time of the generated code against -O3; decoding a 100-message
   # page stays far below its 1 ms budget (bench/tl_decode_bench).
-  set_source_files_properties(${TL_GENERATED_SOURCES} PROPERTIES COMPILE_OPTIONS -O1)
-  target_include_directories(${target} PUBLIC ${TL_GENERATED_DIR})
+  set_source_files_properties(${sources} TARGET_DIRECTORY ${target}
+    PROPERTIES COMPILE_OPTIONS -O1 GENERATED TRUE)
+  add_dependencies(${target} tl_generated_code)
+  target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR}/generated)
 endfunction()
