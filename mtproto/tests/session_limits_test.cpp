@@ -53,6 +53,16 @@ class SessionLimitsTest : public SessionTest {
     return ids;
   }
 
+  // The server refuses the salt of `packet`'s outer message and names its new one.
+  void refuse_salt(const ClientPacket& packet, std::int64_t new_salt) {
+    mt::bad_server_salt bad;
+    bad.bad_msg_id = packet.outer.msg_id;
+    bad.bad_msg_seqno = packet.outer.seqno;
+    bad.error_code = 48;
+    bad.new_server_salt = new_salt;
+    deliver(boxed(bad), 2);
+  }
+
   static std::size_t body_bytes(const ClientPacket& packet) {
     return std::accumulate(packet.messages.begin(), packet.messages.end(), std::size_t{0},
                            [](std::size_t sum, const auto& m) { return sum + m.body.size(); });
@@ -126,12 +136,7 @@ TEST_F(SessionLimitsTest, ContainerResentAfterBadServerSaltCarriesItsAcknowledge
   ASSERT_TRUE(packet.container);
   ASSERT_EQ(packet.messages.size(), 3u);
 
-  mt::bad_server_salt bad;
-  bad.bad_msg_id = packet.outer.msg_id;
-  bad.bad_msg_seqno = packet.outer.seqno;
-  bad.error_code = 48;
-  bad.new_server_salt = 778;
-  deliver(boxed(bad), 2);
+  refuse_salt(packet, 778);
 
   const ClientPacket again = sent();
   EXPECT_EQ(again.salt, 778);
@@ -159,12 +164,7 @@ TEST_F(SessionLimitsTest, SentMessagesAreForgottenAfterTheirWindow) {
   session_.send(numbered_request(2));
   EXPECT_EQ(sent().outer.body, numbered_request(2));
 
-  mt::bad_server_salt bad;
-  bad.bad_msg_id = old.outer.msg_id;
-  bad.bad_msg_seqno = old.outer.seqno;
-  bad.error_code = 48;
-  bad.new_server_salt = 779;
-  deliver(boxed(bad), 2);
+  refuse_salt(old, 779);
   EXPECT_EQ(session_.server_salt(), 779);
   EXPECT_FALSE(session_.next_packet(now_).has_value());
 }

@@ -24,11 +24,11 @@ inline constexpr const char* kQrInstructions =
     "Scan the QR code below. It refreshes automatically; Ctrl-C cancels.\n";
 
 // Checks the timeout (1..=3600 s), the session path (text) and the SVG file's path (one that can
-// be created) before touching anything, connects, and returns the
-// signed-in status. A session that is signed in already is reported at once, with nothing on
-// standard error. Otherwise the QR codes go to standard error and, with `qr_file`, also into an
-// SVG file there that exists only while codes are shown. `timeout_seconds` limits the QR phase
-// only, not the password prompt. Background tasks run on `workers`. Throws mtproto::Error.
+// be created) before touching anything, connects, and returns the signed-in status. A session
+// that is signed in already is reported at once, with nothing on standard error. Otherwise the
+// QR codes go to standard error and, with `qr_file`, also into an SVG file there that exists
+// only while codes are shown. `timeout_seconds` limits the QR phase only, not the password
+// prompt. Background tasks run on `workers`. Throws mtproto::Error.
 asio::awaitable<LoginStatus> login(const config::Config& config,
                                    std::optional<std::filesystem::path> qr_file,
                                    std::uint64_t timeout_seconds, asio::any_io_executor workers);

@@ -215,7 +215,10 @@ std::filesystem::path ensure_private_dir(const std::filesystem::path& path) {
   }
   if (::fstat(directory.get(), &status) != 0) throw os::os_error(errno);
   check_not_shared(status, made, path);
-  if (made == Made::Created || may_tighten(directory.get())) force_mode(directory.get(), 0700);
+  const bool private_already = (status.st_mode & 07777) == 0700;
+  if (!private_already && (made == Made::Created || may_tighten(directory.get()))) {
+    force_mode(directory.get(), 0700);
+  }
   return real;
 }
 

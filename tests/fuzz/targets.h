@@ -17,7 +17,7 @@ using Input = std::span<const std::uint8_t>;
 
 void tl_object(Input data);          // any bytes as any boxed TL object, container or answer
 void frame_reader(Input data);       // the transport's frame reader, in any chunks
-void obfuscated_stream(Input data);  // the obfuscated codec in front of the frame reader
+void obfuscated_stream(Input data);  // the obfuscated codec both ways, in any pieces
 void tokens(Input data);             // continuation and asset tokens
 void request_json(Input data);       // the MCP tools' request records from a JSON text
 void terminal_input(Input data);     // the terminal UI's key, mouse and paste decoder

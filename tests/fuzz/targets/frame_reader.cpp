@@ -17,7 +17,9 @@ using mtproto::transport::Frame;
 using mtproto::transport::FrameReader;
 using mtproto::transport::Framing;
 
-constexpr std::size_t kMaxFrameBytes = 1 << 20;
+// Above the reader's read size, so long frames take their own buffer; small, so fuzzing stays
+// quick.
+constexpr std::size_t kMaxFrameBytes = 2 * FrameReader::read_chunk_bytes;
 
 struct Cut {
   std::vector<Frame> frames;

@@ -1,15 +1,14 @@
-// The obfuscated codec in front of the frame reader, as a connection reads Telegram's bytes:
-// the first byte picks the framing and the next 8 seed the connection's random header; the rest
-// is the stream. The server's end (written apart, from the protocol description) must read the
-// header's framing tag and DC; the stream, decrypted in the pieces the connection reads, must
-// equal the stream decrypted at once and cut into frames without any fault; and bytes the
-// server encrypts must come back as they were.
+// The obfuscated codec, as a connection uses it on Telegram's bytes: the first byte picks the
+// framing and the next 8 seed the connection's random header; the rest is the stream. The
+// server's end (written apart, from the protocol description) must read the header's framing
+// tag and data center; the stream decrypted in the pieces the connection reads must equal the
+// stream decrypted at once; and bytes the server encrypts must come back as they were. What is
+// decrypted goes on to the frame reader, which has a target of its own.
 #include <algorithm>
 #include <array>
-#include <optional>
 
 #include "fuzz/targets.h"
-#include "mtproto/error.h"
+#include "mtproto/bytes.h"
 #include "mtproto/tests/support/obfuscated_server_side.h"
 #include "mtproto/transport/framing.h"
 #include "mtproto/transport/obfuscation.h"
@@ -17,11 +16,10 @@
 namespace fuzz {
 namespace {
 
-using mtproto::transport::FrameReader;
+using mtproto::Bytes;
 using mtproto::transport::Framing;
 using mtproto::transport::Obfuscation;
 using Header = std::array<std::uint8_t, Obfuscation::kHeaderSize>;
-using mtproto::Bytes;
 
 // Headers drawn from `seed` instead of the system's generator, so that a run repeats; each
 // draw differs, as the client draws again until a header is usable.
@@ -57,30 +55,15 @@ void obfuscated_stream(Input data) {
 
   Bytes whole(stream.begin(), stream.end());
   at_once.decrypt(whole);
-
-  FrameReader reader(framing, 1 << 20);
-  Bytes joined;
+  Bytes pieces(stream.begin(), stream.end());
   Chunks chunks(stream);
-  bool refused = false;
+  std::size_t position = 0;
   while (!chunks.done()) {
-    Input piece = chunks.next();
-    while (!piece.empty()) {
-      const auto area = reader.read_area();
-      const std::size_t size = std::min(area.size(), piece.size());
-      std::copy_n(piece.begin(), size, area.begin());
-      in_pieces.decrypt(area.first(size));
-      joined.insert(joined.end(), area.begin(), area.begin() + static_cast<std::ptrdiff_t>(size));
-      reader.commit(size);
-      piece = piece.subspan(size);
-      try {
-        while (!refused && reader.next()) {
-        }
-      } catch (const mtproto::Error&) {
-        refused = true;  // the connection would close here; the codec goes on for the check
-      }
-    }
+    const std::size_t size = chunks.next().size();
+    in_pieces.decrypt(std::span(pieces).subspan(position, size));
+    position += size;
   }
-  fuzz_check(joined == whole, "decrypting in pieces differs from decrypting at once");
+  fuzz_check(pieces == whole, "decrypting in pieces differs from decrypting at once");
 
   Bytes sent(stream.begin(), stream.end());
   server.outgoing.apply(sent);
@@ -89,6 +72,13 @@ void obfuscated_stream(Input data) {
   client.decrypt(sent);
   fuzz_check(std::equal(sent.begin(), sent.end(), stream.begin()),
              "what the server encrypts does not come back");
+
+  // And the other way: what the client encrypts, the server reads.
+  Bytes out(stream.begin(), stream.end());
+  client.encrypt(out);
+  server.incoming.apply(out);
+  fuzz_check(std::equal(out.begin(), out.end(), stream.begin()),
+             "what the client encrypts does not reach the server");
 }
 
 }  // namespace fuzz

@@ -1,5 +1,6 @@
 // The request records of the MCP tools from one JSON text, as a tool call carries its
-// arguments: the text is parsed as the MCP layer parses a line, then decoded as each record.
+// arguments: the text is parsed as the MCP layer parses a line (whose refusals it catches),
+// then decoded as each record.
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -25,8 +26,8 @@ void request_json(Input data) {
   nlohmann::json arguments;
   try {
     arguments = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error&) {
-    return;
+  } catch (const nlohmann::json::exception&) {
+    return;  // a parse error, or a number past a double's range
   }
   decode_as<models::ListChatsRequest>(arguments);
   decode_as<models::ReadChatRequest>(arguments);

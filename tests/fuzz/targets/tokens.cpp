@@ -52,31 +52,21 @@ void tokens(Input data) {
   if (data.empty()) return;
   const std::string_view rest(reinterpret_cast<const char*>(data.data()) + 1, data.size() - 1);
   const bool payload_given = (data[0] & 4) != 0;
+  const auto token = [&](std::string_view kind) {
+    return payload_given ? std::string(kind) + "." + text::base64url::encode(rest)
+                         : std::string(rest);
+  };
   switch (data[0] % 4) {
-    case 0: {
-      const std::string_view kind = service::kChatsTokenKind;
-      const std::string token = payload_given
-                                    ? std::string(kind) + "." + text::base64url::encode(rest)
-                                    : std::string(rest);
-      decode_as<service::ChatCursor>(token, kind);
+    case 0:
+      decode_as<service::ChatCursor>(token(service::kChatsTokenKind), service::kChatsTokenKind);
       break;
-    }
-    case 1: {
-      const std::string_view kind = service::kMessagesTokenKind;
-      const std::string token = payload_given
-                                    ? std::string(kind) + "." + text::base64url::encode(rest)
-                                    : std::string(rest);
-      decode_as<service::MessageCursor>(token, kind);
+    case 1:
+      decode_as<service::MessageCursor>(token(service::kMessagesTokenKind),
+                                        service::kMessagesTokenKind);
       break;
-    }
-    default: {
-      const std::string_view kind = service::media::kAssetTokenKind;
-      const std::string token = payload_given
-                                    ? std::string(kind) + "." + text::base64url::encode(rest)
-                                    : std::string(rest);
-      decode_asset(token);
+    default:
+      decode_asset(token(service::media::kAssetTokenKind));
       break;
-    }
   }
 }
 

@@ -21,6 +21,10 @@ TEST(ProtocolMessages, MalformedLinesGetTheirErrorAndEveryIdThatCanBeRead) {
       {"garbage", rpc_code::kParseError, std::nullopt},
       {R"({"jsonrpc":"2.0","id":1,"method":"ping")", rpc_code::kParseError, std::nullopt},
       {"\"caf\xe9\"", rpc_code::kParseError, std::nullopt},
+      // Numbers past what a double holds are no JSON the server can read either.
+      {"5e955", rpc_code::kParseError, std::nullopt},
+      {R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"x":-1e999}})", rpc_code::kParseError,
+       std::nullopt},
       {"[1,2]", rpc_code::kInvalidRequest, std::nullopt},
       {"7", rpc_code::kInvalidRequest, std::nullopt},
       {R"({"id":3,"method":"ping"})", rpc_code::kInvalidRequest, json(3)},
