@@ -69,13 +69,15 @@ std::vector<MessageFacts> many(std::size_t count, MessageFacts (*make)(std::int3
   return history;
 }
 
+struct WalkCase {
+  std::string_view name;
+  WalkRules rules;
+  std::vector<MessageFacts> history;
+  Walked expected;
+};
+
 TEST(HistoryWalk, StopAndSkipRules) {
-  const struct {
-    std::string_view name;
-    WalkRules rules;
-    std::vector<MessageFacts> history;
-    Walked expected;
-  } cases[] = {
+  const WalkCase cases[] = {
       {"window bounds: at until skipped, at since taken, before since ends",
        window(50),
        {in(9, 250), in(8, 200), in(7, 199), out(6, 100), in(5, 99), in(4)},
@@ -126,12 +128,7 @@ TEST(HistoryWalk, StopAndSkipRules) {
 TEST(HistoryWalk, AThousandInspectedMessagesEndTheCallWithMoreToCome) {
   std::vector<MessageFacts> three_then_later = many(1001, in, 250);
   for (std::size_t i = 0; i < 3; ++i) three_then_later[i].date = 150;
-  const struct {
-    std::string_view name;
-    WalkRules rules;
-    std::vector<MessageFacts> history;
-    Walked expected;
-  } cases[] = {
+  const WalkCase cases[] = {
       {"all after the window", window(50), many(1001, in, 250), {{}, false, 4001, 1000}},
       {"all outgoing in an unread read",
        unread(1, 6000, 5),
