@@ -5,18 +5,20 @@
 namespace app {
 
 WorkerThreads::WorkerThreads(std::size_t count)
-    : count_(count), context_(static_cast<int>(count)), keep_running_(context_.get_executor()) {}
+    : count_(count),
+      context_(std::make_unique<asio::io_context>(static_cast<int>(count))),
+      keep_running_(context_->get_executor()) {}
 
 WorkerThreads::~WorkerThreads() { stop(); }
 
-asio::any_io_executor WorkerThreads::executor() { return context_.get_executor(); }
+asio::any_io_executor WorkerThreads::executor() { return context_->get_executor(); }
 
 void WorkerThreads::start() {
   if (!threads_.empty()) return;
   try {
     threads_.reserve(count_);
     for (std::size_t i = 0; i < count_; ++i) {
-      threads_.emplace_back([this] { context_.run(); });
+      threads_.emplace_back([this] { context_->run(); });
     }
   } catch (const std::system_error& error) {
     stop();
@@ -25,9 +27,16 @@ void WorkerThreads::start() {
 }
 
 void WorkerThreads::stop() {
-  context_.stop();
+  if (!context_) return;
+  context_->stop();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
+}
+
+void WorkerThreads::abandon() {
+  stop();
+  // Deliberately leaked: see the header.
+  static_cast<void>(context_.release());
 }
 
 }  // namespace app
