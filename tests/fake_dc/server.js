@@ -8,6 +8,7 @@
 import { fstatSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 import { parseArgs } from 'node:util';
+import { runCommand } from './lib/commands.js';
 import { FakeDc } from './lib/fake_dc.js';
 
 const USAGE = 'usage: node server.js --account FILE [--log FILE] [--ready-file FILE] [--reuse-ready FILE] [--host 127.0.0.1] [--quiet]';
@@ -47,29 +48,6 @@ function stdinIsPipe() {
   } catch {
     return false;
   }
-}
-
-function runCommand(fake, command) {
-  if (command.inject) {
-    fake.injector.add(command.inject);
-  } else if (command.push_updates) {
-    const { dc = fake.account.homeDc, updates } = command.push_updates;
-    fake.dc(dc).pushUpdates(updates);
-  } else if (command.rotate_salt) {
-    const dc = fake.dc(command.rotate_salt.dc ?? fake.account.homeDc);
-    for (const record of dc.authKeys.values()) dc.rotateSalt(record);
-  } else if (command.set_clock) {
-    fake.account.clockOffsetMs = command.set_clock.offset_seconds * 1000;
-    // msg_ids follow the moved clock, also when it went back.
-    for (const dc of fake.dcs.values()) dc.clock.last = 0n;
-  } else if (command.scan_login) {
-    fake.login.scanLatest(command.scan_login.dc);
-  } else if (command.ready) {
-    return { ready: fake.readyInfo() };
-  } else {
-    throw new Error(`unknown command ${JSON.stringify(command)}`);
-  }
-  return {};
 }
 
 // A restarted server keeps the auth keys and ports of an earlier run, so that a

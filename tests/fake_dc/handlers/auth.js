@@ -1,6 +1,6 @@
 // auth.*: the QR login with its two-step password check (run by the fake's login
 // flow), and moving a signed-in authorization to another data center.
-import { RpcError } from '../lib/account.js';
+import { RpcError } from '../lib/rpc_error.js';
 import { randomBytes } from '../lib/crypto.js';
 
 export default {
@@ -23,6 +23,6 @@ export default {
     if (!exported || exported.dcId !== dc.id || !exported.bytes.equals(bytes)) throw new RpcError(400, 'AUTH_BYTES_INVALID');
     account.exported.delete(id.toString());
     keyRecord.userId = exported.userId;
-    return { _: 'auth.authorization', user: account.userObject(exported.userId) };
+    return { _: 'auth.authorization', user: account.peers.userObject(exported.userId) };
   },
 };

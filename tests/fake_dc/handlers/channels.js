@@ -1,24 +1,31 @@
 // channels.*: channel lookups, channel messages and channel read receipts.
-import { RpcError, parsePeerKey } from '../lib/account.js';
-import { messagesAnswer, readInbox } from './messages.js';
+import { parsePeerKey } from '../lib/peer_key.js';
+import { RpcError } from '../lib/rpc_error.js';
+import { messagesAnswer, messagesById } from './messages.js';
+
+function channelKey(account, input) {
+  const key = account.resolveInputPeer(input);
+  if (parsePeerKey(key).kind !== 'channel') throw new RpcError(400, 'CHANNEL_INVALID');
+  return key;
+}
 
 export default {
   'channels.getChannels': ({ account }, { id }) => ({
     _: 'messages.chats',
-    chats: id.map((input) => account.channelObject(parsePeerKey(account.resolveInputPeer(input)).id)),
+    chats: id.map((input) => account.peers.channelObject(parsePeerKey(channelKey(account, input)).id)),
   }),
 
   'channels.getMessages': ({ account }, { channel, id }) => {
-    const key = account.resolveInputPeer(channel);
-    const history = account.history(key);
-    const page = id.map((input) => history.find((m) => input._ === 'inputMessageID' && m.id === input.id) ?? { _: 'messageEmpty', id: input.id ?? 0 });
+    const key = channelKey(account, channel);
+    account.peers.checkReadable(key);
+    const page = messagesById(account, key, id);
     return messagesAnswer(account, key, page, page.length, true);
   },
 
   'channels.readHistory': ({ account }, { channel, maxId }) => {
-    const key = account.resolveInputPeer(channel);
-    if (parsePeerKey(key).kind !== 'channel') throw new RpcError(400, 'CHANNEL_INVALID');
-    readInbox(account, key, maxId);
+    const key = channelKey(account, channel);
+    account.peers.checkReadable(key);
+    account.dialogs.markRead(key, maxId);
     return true;
   },
 };

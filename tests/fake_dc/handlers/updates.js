@@ -7,7 +7,7 @@ export const handlers = {
     qts: account.state.qts,
     date: account.state.date || Math.floor(Date.now() / 1000),
     seq: account.state.seq,
-    unreadCount: account.dialogs.reduce((sum, d) => sum + (d.unreadCount ?? 0), 0),
+    unreadCount: account.dialogs.totalUnread(),
   }),
 
   'updates.getDifference': ({ account }) => ({

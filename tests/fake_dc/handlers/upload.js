@@ -1,10 +1,13 @@
 // upload.getFile: chunks of the account's files, with Telegram's offset and limit
-// rules, FILE_MIGRATE_X for a file kept on another data center, and access hash and
-// file reference checks.
-import { RpcError } from '../lib/account.js';
+// rules, FILE_MIGRATE_X for a file kept on another data center, access hash and file
+// reference checks, and the chunk faults an injection rule asks for (a chunk cut
+// short, or one longer than the limit).
+import { RpcError } from '../lib/rpc_error.js';
 import { toBigInt, toBuffer } from '../lib/tl_encoder.js';
 
 const MiB = 1024 * 1024;
+// Bytes past a file's end in a chunk made longer than asked.
+const FILLER = 0xee;
 
 function locationKey(location) {
   switch (location._) {
@@ -17,6 +20,8 @@ function locationKey(location) {
   }
 }
 
+// Without `precise`: offset and limit multiples of 4 KiB, limit a divisor of 1 MiB, and
+// no chunk across a 1 MiB boundary. With it: multiples of 1 KiB, limit at most 1 MiB.
 function checkRange(offset, limit, precise) {
   const unit = precise ? 1024 : 4096;
   if (limit <= 0 || limit > MiB || limit % unit !== 0) throw new RpcError(400, 'LIMIT_INVALID');
@@ -26,8 +31,19 @@ function checkRange(offset, limit, precise) {
   }
 }
 
+function chunk(bytes, start, limit, action) {
+  if (action?.extendChunk) {
+    const length = limit + action.extendChunk;
+    const out = Buffer.alloc(length, FILLER);
+    bytes.subarray(Math.min(start, bytes.length), Math.min(start + length, bytes.length)).copy(out);
+    return out;
+  }
+  const part = bytes.subarray(Math.min(start, bytes.length), Math.min(start + limit, bytes.length));
+  return action?.cutChunk !== undefined ? part.subarray(0, action.cutChunk) : part;
+}
+
 export default {
-  'upload.getFile': ({ account, dc }, { precise, location, offset, limit }) => {
+  'upload.getFile': ({ account, dc, action }, { precise, location, offset, limit }) => {
     const start = Number(offset);
     checkRange(start, limit, precise);
     const found = account.fileContent(locationKey(location));
@@ -43,7 +59,7 @@ export default {
       _: 'upload.file',
       type: { _: location._ === 'inputPhotoFileLocation' ? 'storage.fileJpeg' : 'storage.filePartial' },
       mtime: 0,
-      bytes: bytes.subarray(Math.min(start, bytes.length), Math.min(start + limit, bytes.length)),
+      bytes: chunk(bytes, start, limit, action),
     };
   },
 };

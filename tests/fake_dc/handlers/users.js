@@ -1,5 +1,8 @@
-// users.*: user objects for input users (the signed-in account through inputUserSelf).
-import { RpcError, parsePeerKey } from '../lib/account.js';
+// users.*: user records for input users (the signed-in account through inputUserSelf).
+import { parsePeerKey } from '../lib/peer_key.js';
+import { RpcError } from '../lib/rpc_error.js';
+
+const userId = (account, input) => parsePeerKey(account.resolveInputPeer(input)).id;
 
 export default {
   // Unknown users and wrong access hashes are left out of the answer, as Telegram does.
@@ -7,7 +10,7 @@ export default {
     const out = [];
     for (const input of id) {
       try {
-        out.push(account.userObject(parsePeerKey(account.resolveInputPeer(input)).id));
+        out.push(account.peers.userObject(userId(account, input)));
       } catch (err) {
         if (!(err instanceof RpcError)) throw err;
       }
@@ -16,14 +19,13 @@ export default {
   },
 
   'users.getFullUser': ({ account }, { id }) => {
-    const key = account.resolveInputPeer(id);
-    const userId = parsePeerKey(key).id;
-    const u = account.users.get(userId);
+    const found = userId(account, id);
+    const u = account.peers.users.get(found);
     return {
       _: 'users.userFull',
-      fullUser: { _: 'userFull', id: userId, about: u.about, settings: { _: 'peerSettings' }, notifySettings: { _: 'peerNotifySettings' }, commonChatsCount: 0 },
+      fullUser: { _: 'userFull', id: found, about: u.about, settings: { _: 'peerSettings' }, notifySettings: { _: 'peerNotifySettings' }, commonChatsCount: 0 },
       chats: [],
-      users: [account.userObject(userId)],
+      users: [account.peers.userObject(found)],
     };
   },
 };

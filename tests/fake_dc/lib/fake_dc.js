@@ -4,13 +4,14 @@
 import { createPrivateKey, createPublicKey } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { Account, RpcError } from './account.js';
+import { Account } from './account.js';
 import { randomBytes, rsaFingerprint } from './crypto.js';
 import { DataCenter } from './data_center.js';
-import { sha256Hex } from './files.js';
+import { fileDigest } from './files.js';
 import { Injector } from './injector.js';
 import { RequestLog } from './json_log.js';
 import { LoginFlow } from './login_flow.js';
+import { RpcError } from './rpc_error.js';
 import { unwrapRequest } from './tl_decoder.js';
 import { serializeObject } from './tl_encoder.js';
 import { handlers, requiresAuthorization } from '../handlers/index.js';
@@ -30,12 +31,6 @@ export function loadTestRsaKey() {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function markedPeerId(kind, id) {
-  if (kind === 'user') return id;
-  if (kind === 'chat') return -id;
-  return -(1000000000000 + id);
-}
 
 export class FakeDc {
   constructor({ account, logPath = null, host = '127.0.0.1', quiet = false }) {
@@ -81,15 +76,6 @@ export class FakeDc {
   // What a test needs to reach the data centers and check its results.
   readyInfo() {
     const account = this.account;
-    const peers = [];
-    for (const [id, u] of account.users) {
-      peers.push({ peer_id: markedPeerId('user', id), hash: u.accessHash.toString(), subtype: (id === account.selfId ? 1 : 0) | (u.bot ? 2 : 0) || null });
-    }
-    for (const id of account.chats.keys()) peers.push({ peer_id: markedPeerId('chat', id), hash: '0', subtype: null });
-    for (const [id, c] of account.channels) {
-      const subtype = c.gigagroup ? 12 : c.broadcast ? 8 : c.megagroup ? 4 : null;
-      peers.push({ peer_id: markedPeerId('channel', id), hash: c.accessHash.toString(), subtype });
-    }
     return {
       pid: process.pid,
       host: this.host,
@@ -101,11 +87,11 @@ export class FakeDc {
       }),
       rsa: { fingerprint: this.rsaKey.fingerprint.toString(), public_key_pem: this.rsaKey.publicPem, public_key_path: this.rsaKey.publicPath },
       state: { ...account.state },
-      self: account.selfId === null ? null : { id: account.selfId, access_hash: account.users.get(account.selfId).accessHash.toString() },
-      peers,
+      self: account.selfId === null ? null : { id: account.selfId, access_hash: account.peers.users.get(account.selfId).accessHash.toString() },
+      peers: account.peers.readyRows(),
       files: [...account.files.keys()].map((location) => {
         const { file, bytes } = account.fileContent(location);
-        return { location, dc: file.dc ?? account.homeDc, size: bytes.length, sha256: sha256Hex(bytes) };
+        return { location, dc: file.dc ?? account.homeDc, size: bytes.length, sha256: fileDigest(file) };
       }),
       log: this.logPath,
     };
@@ -141,31 +127,40 @@ export class FakeDc {
 
   async run({ dc, connection, session, msgId, method, params, wrappers, action }) {
     if (action?.delayMs) await sleep(action.delayMs);
-    if (action?.drop) {
-      connection.close();
+    const replaces = action && (action.drop || action.error || action.result !== undefined || action.noAnswer);
+    if (replaces && !action.apply) {
+      this.answerInjected({ connection, session, msgId, action });
       return;
     }
-    if (action?.error) {
-      session.answerError(msgId, action.error.code, action.error.message);
-      return;
-    }
-    if (action?.result !== undefined) {
-      session.answerResult(msgId, action.result);
-      return;
-    }
-    const handler = this.handlers[method];
     const keyRecord = session.keyRecord;
+    const ctx = { fake: this, account: this.account, dc, connection, session, keyRecord, userId: keyRecord.userId, wrappers, action };
+    let answer;
     try {
-      if (requiresAuthorization(method) && keyRecord.userId === null) {
-        // A key between the QR scan and the two-step password is told what is missing.
-        throw new RpcError(401, this.login.passwordPending(keyRecord) ? 'SESSION_PASSWORD_NEEDED' : 'AUTH_KEY_UNREGISTERED');
-      }
-      if (!handler) throw new RpcError(400, 'FAKE_DC_NO_HANDLER');
-      const ctx = { fake: this, account: this.account, dc, connection, session, keyRecord, userId: keyRecord.userId, wrappers };
-      session.answerResult(msgId, await handler(ctx, params));
+      answer = { result: await this.handle(ctx, method, params) };
     } catch (err) {
       if (!(err instanceof RpcError)) throw err;
-      session.answerError(msgId, err.code, err.rpcMessage);
+      answer = { error: err };
     }
+    // With `apply` the handler's changes stay while the injected action replaces its answer.
+    if (replaces) this.answerInjected({ connection, session, msgId, action });
+    else if (answer.error) session.answerError(msgId, answer.error.code, answer.error.rpcMessage);
+    else session.answerResult(msgId, answer.result);
+  }
+
+  answerInjected({ connection, session, msgId, action }) {
+    if (action.noAnswer) return;
+    if (action.drop) connection.close();
+    else if (action.error) session.answerError(msgId, action.error.code, action.error.message);
+    else session.answerResult(msgId, action.result);
+  }
+
+  handle(ctx, method, params) {
+    const handler = this.handlers[method];
+    if (requiresAuthorization(method) && ctx.keyRecord.userId === null) {
+      // A key between the QR scan and the two-step password is told what is missing.
+      throw new RpcError(401, this.login.passwordPending(ctx.keyRecord) ? 'SESSION_PASSWORD_NEEDED' : 'AUTH_KEY_UNREGISTERED');
+    }
+    if (!handler) throw new RpcError(400, 'FAKE_DC_NO_HANDLER');
+    return handler(ctx, params);
   }
 }

@@ -1,5 +1,6 @@
-// Scripted faults: per-method RPC errors, delays, canned answers and dropped
-// connections, each rule applied a limited number of times.
+// Scripted faults: per-method RPC errors, delays, canned answers, answers withheld,
+// dropped connections and reshaped file chunks, each rule applied a limited number of
+// times.
 import { toJsonValue } from './json_log.js';
 
 // The error code Telegram uses for a given error name.
@@ -22,7 +23,7 @@ function matches(value, pattern) {
 }
 
 function checkRule(rule) {
-  const known = new Set(['method', 'dc', 'match', 'skip', 'times', 'error', 'code', 'delay_ms', 'drop', 'result', 'drop_after_messages']);
+  const known = new Set(['method', 'dc', 'match', 'skip', 'times', 'error', 'code', 'delay_ms', 'drop', 'result', 'apply', 'no_answer', 'cut_chunk', 'extend_chunk', 'drop_after_messages']);
   for (const key of Object.keys(rule)) if (!known.has(key)) throw new Error(`unknown injection key ${key}`);
   if (rule.drop_after_messages === undefined && rule.method === undefined) throw new Error('an injection rule needs method or drop_after_messages');
 }
@@ -43,7 +44,8 @@ export class Injector {
     return times === null || rule.applied < times;
   }
 
-  // The action for one request, or null: {error, code}, {delay_ms}, {drop}, {result}.
+  // The action for one request, or null: {error}, {delayMs}, {drop}, {result},
+  // {noAnswer}, {apply}, {cutChunk}, {extendChunk}.
   forRequest(dcId, method, params) {
     const jsonParams = toJsonValue(params);
     for (const rule of this.rules) {
@@ -60,6 +62,10 @@ export class Injector {
       if (rule.delay_ms) action.delayMs = rule.delay_ms;
       if (rule.drop) action.drop = true;
       if (rule.result !== undefined) action.result = rule.result;
+      if (rule.no_answer) action.noAnswer = true;
+      if (rule.apply) action.apply = true;
+      if (rule.cut_chunk !== undefined) action.cutChunk = rule.cut_chunk;
+      if (rule.extend_chunk !== undefined) action.extendChunk = rule.extend_chunk;
       return action;
     }
     return null;

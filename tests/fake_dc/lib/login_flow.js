@@ -5,7 +5,7 @@
 // account (auth.loginTokenMigrateTo, redeemed there by auth.importLoginToken), or the
 // two-step password (SESSION_PASSWORD_NEEDED, account.getPassword, auth.checkPassword).
 // Authorization stays per auth key: only the key that finishes the login is signed in.
-import { RpcError } from './account.js';
+import { RpcError } from './rpc_error.js';
 import { DH_G, DH_PRIME, randomBytes } from './crypto.js';
 import { SRP_ALGO, challenge, checkProof, verifier } from './srp.js';
 import { toBuffer } from './tl_encoder.js';
@@ -68,7 +68,7 @@ export class LoginFlow {
   }
 
   authorization() {
-    return { _: 'auth.authorization', user: this.account.userObject(this.account.selfId) };
+    return { _: 'auth.authorization', user: this.account.peers.userObject(this.account.selfId) };
   }
 
   exportToken(dc, keyRecord) {

@@ -118,13 +118,14 @@ function buildValue(value, type, modifiers, depth) {
   }
 }
 
-// Normalizes one TL object (camelCase keys, `_` the schema name) for the writer.
+// Normalizes one TL object (`_` the schema name; camelCase keys, or the schema's own
+// snake_case ones as account files may spell them) for the writer.
 export function buildObject(value, depth = 0) {
   const entry = schema().entry(value._);
   const out = { _: entry.name };
   for (const arg of entry.arguments) {
     if (arg.type === '#') continue;
-    const given = value[arg.key];
+    const given = value[arg.key] ?? value[arg.name];
     if (given === undefined || given === null) {
       if (!arg.predicate) out[arg.key] = defaultFor(arg.type, arg.typeModifiers, depth);
       continue;

@@ -29,6 +29,28 @@ export const rpcEntries = (fake, method) => fake.log.entries.filter((e) => e.kin
 
 export const inputPeerEmpty = { _: 'inputPeerEmpty' };
 
+export const peerKeyOf = (p) => (p._ === 'peerUser' ? `user:${p.userId}` : p._ === 'peerChat' ? `chat:${p.chatId}` : `channel:${p.channelId}`);
+
+// The input peer of a Peer, with the access hash its answer's records carry.
+export function inputPeerFor(peer, answer) {
+  if (peer._ === 'peerChat') return { _: 'inputPeerChat', chatId: peer.chatId };
+  if (peer._ === 'peerUser') return { _: 'inputPeerUser', userId: peer.userId, accessHash: answer.users.find((u) => u.id === peer.userId).accessHash };
+  return { _: 'inputPeerChannel', channelId: peer.channelId, accessHash: answer.chats.find((c) => c.id === peer.channelId).accessHash };
+}
+
+// Runs `body(call, fake, session)` against a fake with the fixture account (changed by
+// `changes`) and a session on its home DC; `call` answers a request's value.
+export async function withSession(changes, body) {
+  const fake = await startFake(changes);
+  const session = await openSession(fake, 2);
+  try {
+    await body(async (request) => (await session.invoke(request)).value, fake, session);
+  } finally {
+    session.close();
+    await fake.stop();
+  }
+}
+
 // The current server salt of a DC's permanent key, for sessions that must not spend a
 // message on the salt correction.
 export function serverSalt(fake, dcId) {

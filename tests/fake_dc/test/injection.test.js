@@ -102,3 +102,14 @@ test('error codes follow the error names', () => {
   const table = [['FLOOD_WAIT_3', 420], ['PHONE_MIGRATE_2', 303], ['FILE_MIGRATE_4', 303], ['USER_MIGRATE_1', 303], ['AUTH_KEY_UNREGISTERED', 401], ['SESSION_PASSWORD_NEEDED', 401], ['PEER_ID_INVALID', 400], ['INTERNAL', 500], ['AUTH_RESTART', 500], ['AUTH_TOKEN_EXPIRED', 400]];
   for (const [name, code] of table) assert.equal(defaultErrorCode(name), code, name);
 });
+
+test('with apply the handler\'s changes stay while the answer is withheld', () => withFake([{ method: 'messages.readHistory', apply: true, no_answer: true }], async (fake) => {
+  const session = await openSession(fake, 2);
+  const bob = { _: 'inputPeerUser', userId: 2000, accessHash: Long.fromNumber(8002) };
+  let answered = false;
+  session.invoke({ _: 'messages.readHistory', peer: bob, maxId: 4 }).then(() => (answered = true), () => {});
+  const state = (await session.invoke({ _: 'messages.getPeerDialogs', peers: [{ _: 'inputDialogPeer', peer: bob }] })).value;
+  assert.deepEqual([state.dialogs[0].readInboxMaxId, state.dialogs[0].unreadCount, answered], [4, 0, false]);
+  assert.equal(rpcEntries(fake, 'messages.readHistory')[0].injected.noAnswer, true);
+  session.close();
+}));
