@@ -1,8 +1,23 @@
 #include "app/worker_threads.h"
 
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace app {
+
+namespace {
+
+// Abandoned contexts stay reachable from here for the life of the process: they are meant to
+// outlive everything, and leak checkers do not report what is still reachable.
+void keep_forever(std::unique_ptr<asio::io_context> context) {
+  static std::mutex mutex;
+  static auto* const kept = new std::vector<std::unique_ptr<asio::io_context>>;
+  const std::lock_guard lock(mutex);
+  kept->push_back(std::move(context));
+}
+
+}  // namespace
 
 WorkerThreads::WorkerThreads(std::size_t count)
     : count_(count),
@@ -35,8 +50,7 @@ void WorkerThreads::stop() {
 
 void WorkerThreads::abandon() {
   stop();
-  // Deliberately leaked: see the header.
-  static_cast<void>(context_.release());
+  if (context_) keep_forever(std::move(context_));
 }
 
 }  // namespace app

@@ -36,12 +36,12 @@ class WorkerThreads {
   // As stop(), and the work still queued or suspended (coroutines waiting on
   // sockets or timers) is never resumed nor destroyed: it ends with the process.
   // Destroying it would run the destructors of unfinished operations after the
-  // objects they refer to are gone.
+  // objects they refer to are gone. Nothing may be handed to the workers afterwards.
   void abandon();
 
  private:
   std::size_t count_;
-  // Released instead of destroyed once abandoned.
+  // Kept until the process ends, never destroyed, once abandoned.
   std::unique_ptr<asio::io_context> context_;
   asio::executor_work_guard<asio::io_context::executor_type> keep_running_;
   std::vector<std::thread> threads_;

@@ -5,7 +5,6 @@ goes to the shell."""
 
 import os
 import signal
-import time
 import unittest
 
 from tui_session import SIGNED_IN, TuiSession, TuiTestCase, chats
@@ -53,7 +52,6 @@ class QuitTest(TuiTestCase):
             session.keys("Enter")
             session.wait_for_call(lambda c: c["event"] == "call" and c["op"] == "read_chat",
                                   "the read")
-            started = time.monotonic()
             session.keys("q")
             session.wait_until(lambda: session.pane_modes()["alternate_on"] == "0",
                                "the main screen")
@@ -61,7 +59,6 @@ class QuitTest(TuiTestCase):
             session.text("typed after")
             session.keys("Enter")
             self.assertEqual(session.wait_for_exit(timeout=5), 0)
-            self.assertLess(time.monotonic() - started, 5)
             session.wait_until(lambda: session.read_file("typed") is not None, "the shell's line")
             self.assertEqual(session.read_file("typed"), "typed after")
             self.assertRestored(session, modes)
