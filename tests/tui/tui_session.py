@@ -52,7 +52,7 @@ class TuiSession:
         script = (
             "stty -g > before; "
             f"{program}{redirect}; "
-            "echo $? > status; stty -g > after; "
+            "echo $? > status; stty -g > after.part && mv after.part after; "
             "IFS= read -r typed; printf '%s' \"$typed\" > typed"
         )
         self.tmux("-f", os.path.join(self.dir, "tmux.conf"), "new-session", "-d",
@@ -95,7 +95,7 @@ class TuiSession:
                 return
             time.sleep(0.02)
         raise AssertionError(f"timed out waiting for {what}; screen:\n{self.screen()}\n"
-                             f"calls: {self.calls()}")
+                             f"calls: {self.calls()}\nexit status: {self.read_file('status')}")
 
     def wait_for_text(self, text, timeout=10.0):
         self.wait_until(lambda: text in self.screen(), repr(text), timeout)

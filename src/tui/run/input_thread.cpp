@@ -34,9 +34,14 @@ constexpr std::size_t kChunkBytes = 8192;
 
 void input_thread_main(InputChannel sender, std::shared_ptr<InputThread::Shared> shared) {
   ::pthread_setname_np(::pthread_self(), kInputThreadName);
-  read_input(sender, shared->stop_fd);
-  // The loop sees the end of input once the channel is closed.
-  sender.close();
+  {
+    // Dropped before the loop hears that the thread has left: the loop's side
+    // of the channel may be gone soon after.
+    InputChannel channel = std::move(sender);
+    read_input(channel, shared->stop_fd);
+    // The loop sees the end of input once the channel is closed.
+    channel.close();
+  }
   const std::lock_guard lock(shared->mutex);
   shared->finished = true;
   shared->left.notify_all();

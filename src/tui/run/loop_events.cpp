@@ -52,12 +52,11 @@ bool SignalStreams::take(std::size_t index) {
 
 asio::awaitable<void> SignalStreams::wait() { co_await state_->arrivals.wait(); }
 
-LoopSources::LoopSources(InputChannel input, ResponseChannel responses,
-                         const asio::any_io_executor& executor)
-    : input_(std::move(input)),
-      responses_(std::move(responses)),
-      signals_(executor),
-      timer_(executor),
+LoopSources::LoopSources(const asio::any_io_executor& loop_executor)
+    : input_(loop_executor),
+      responses_(loop_executor),
+      signals_(loop_executor),
+      timer_(loop_executor),
       random_(static_cast<std::uint_fast32_t>(
           std::chrono::steady_clock::now().time_since_epoch().count())) {}
 

@@ -63,16 +63,24 @@ class SignalStreams {
   std::shared_ptr<State> state_;
 };
 
-// Everything the loop waits on besides its own App.
+// Everything the loop waits on besides its own App. The channels wake the loop
+// on the loop's own thread: the wait races them against each other and a
+// timer, and Asio cancels the losers from the thread of the winner, which must
+// be the thread they run on.
 class LoopSources {
  public:
-  LoopSources(InputChannel input, ResponseChannel responses, const asio::any_io_executor& executor);
+  // Creates both channels on `loop_executor` (the loop's one thread) and
+  // registers the signals; throws std::system_error when one cannot be.
+  explicit LoopSources(const asio::any_io_executor& loop_executor);
   // Closes both channels: the input thread and the tasks still running then
   // send nothing more.
   ~LoopSources();
   LoopSources(const LoopSources&) = delete;
   LoopSources& operator=(const LoopSources&) = delete;
 
+  // The sending side for the input thread.
+  const InputChannel& input() const { return input_; }
+  // The sending side for the background tasks.
   const ResponseChannel& responses() const { return responses_; }
 
   // The next event; the wake-up time counts as one once `deadline` has come.

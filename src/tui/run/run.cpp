@@ -106,12 +106,10 @@ asio::awaitable<void> run(BackendFactory make_backend, asio::any_io_executor wor
   const terminal::ColorMode mode = terminal::detect_color_mode();
   std::optional<terminal::Terminal> screen(terminal::Terminal::enter(mode));
   std::shared_ptr<Backend> backend = make_backend();
-  InputChannel input(workers);
+  LoopSources sources(co_await asio::this_coro::executor);
   // Declared after the terminal, so that on every way out the thread has
   // stopped reading before the terminal is given back to the shell.
-  std::optional<InputThread> reader(InputThread::start(input));
-  ResponseChannel responses(workers);
-  LoopSources sources(std::move(input), std::move(responses), co_await asio::this_coro::executor);
+  std::optional<InputThread> reader(InputThread::start(sources.input()));
   Loop loop(*screen, sources, std::move(backend), workers, mode == terminal::ColorMode::TrueColor);
   co_await loop.run();
   reader.reset();

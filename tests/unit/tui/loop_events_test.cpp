@@ -9,7 +9,9 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace tui::loop_events_test {
 
@@ -30,9 +32,9 @@ std::string describe(const LoopEvent& event) {
 class LoopEventsTest : public ::testing::Test {
  protected:
   LoopEventsTest()
-      : input_(context_.get_executor()),
-        responses_(context_.get_executor()),
-        sources_(std::make_unique<LoopSources>(input_, responses_, context_.get_executor())) {}
+      : sources_(std::make_unique<LoopSources>(context_.get_executor())),
+        input_(sources_->input()),
+        responses_(sources_->responses()) {}
 
   // The signal listener ends once the context runs again.
   ~LoopEventsTest() override {
@@ -57,9 +59,10 @@ class LoopEventsTest : public ::testing::Test {
   std::string next() { return next(anim::Clock::now() + 10s); }
 
   asio::io_context context_;
+  std::unique_ptr<LoopSources> sources_;
+  // Sending sides, as the input thread and the tasks hold them.
   InputChannel input_;
   ResponseChannel responses_;
-  std::unique_ptr<LoopSources> sources_;
 };
 
 TEST_F(LoopEventsTest, SignalsArrivingTogetherAreAllDelivered) {
@@ -90,6 +93,29 @@ TEST_F(LoopEventsTest, ResponsesAndTheWakeUpTime) {
   });
   EXPECT_EQ(next(anim::Clock::now() + 10s), "response");
   sender.join();
+}
+
+TEST_F(LoopEventsTest, WaitsNeverHangWhileOtherThreadsSend) {
+  // Responses arrive from two other threads while the loop keeps waiting with
+  // deadlines so short that the timer often wins the race against them.
+  std::atomic<bool> sending{true};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 2; ++t) {
+    senders.emplace_back([&] {
+      ResponseChannel channel = responses_;
+      while (sending) {
+        channel.send(app::response::Cancelled{1});
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+  }
+  std::size_t responses = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (next(anim::Clock::now() + std::chrono::microseconds(i % 300)) == "response") ++responses;
+  }
+  sending = false;
+  for (auto& sender : senders) sender.join();
+  EXPECT_GT(responses, 0u);
 }
 
 TEST_F(LoopEventsTest, EverySourceIsServedWhenAllAreReady) {
