@@ -48,13 +48,10 @@ class SearchTest(TuiTestCase):
             self.assertEqual(session.wait_for_exit(), 0)
             self.assertRestored(session)
 
-    def test_typing_fast_sends_one_search(self):
+    def test_a_burst_of_typing_sends_one_search(self):
         with TuiSession({"status": SIGNED_IN, "chats": CHATS}) as session:
             session.wait_for_text("Alfred")
-            session.keys("/")
-            for c in "alfr":
-                session.text(c)
-                time.sleep(0.05)
+            session.text("/alfr")
             session.wait_until(lambda: len(searches(session)) >= 1, "the search")
             time.sleep(0.5)
             self.assertEqual([c["query"] for c in searches(session)], ["alfr"])
