@@ -12,7 +12,7 @@
 #include "mtproto/tl/api/MessageMedia.h"
 #include "mtproto/tl/api/Photo.h"
 #include "mtproto/tl/api/PhotoSize.h"
-#include "service/message_records.h"
+#include "service/messages/message_from_tl.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <filesystem>
 #include <iostream>
 
-#include "../tests/net/fake_dc.h"
 #include "mtproto/crypto/aes_ige.h"
 #include "mtproto/crypto/random.h"
 #include "mtproto/crypto/sha.h"
 #include "mtproto/net/client.h"
 #include "mtproto/tl/api/InputFileLocation.h"
+#include "support/fake_dc.h"
 
 namespace {
 
@@ -78,10 +78,10 @@ void BM_Download64MiB(benchmark::State& state) {
       {"gzip_threshold", nullptr},
       {"self", {{"id", 1000}, {"access_hash", "-7001"}, {"first_name", "Ada"}}},
       {"files", {{{"location", "document:7000"}, {"dc", 2}, {"size", kFileSize}, {"seed", 1}}}}};
-  net_test::FakeDc dc(account);
+  test_support::FakeDc dc(account);
   asio::thread_pool threads(2);
   auto pool = mtproto::net::create_pool(
-      threads.get_executor(), dc.seed_store(net_test::FakeDc::Keys::Home), bench_params());
+      threads.get_executor(), dc.seed_store(test_support::FakeDc::Keys::Home), bench_params());
   auto runner = asio::co_spawn(threads.get_executor(), pool.runner.run(), asio::use_future);
   Client client(pool.handle);
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "service/search_text.h"
+#include "service/chats/search_text.h"
 
 namespace {
 

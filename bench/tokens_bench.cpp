@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "service/cursors.h"
-#include "service/tokens.h"
+#include "service/tokens/cursors.h"
+#include "service/tokens/tokens.h"
 
 namespace {
 

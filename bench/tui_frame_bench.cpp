@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tui/canvas.h"
-#include "tui/terminal_frame.h"
+#include "tui/canvas/canvas.h"
+#include "tui/terminal/frame.h"
 
 namespace {
 

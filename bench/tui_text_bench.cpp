@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
-#include "tui/canvas.h"
-#include "tui/text.h"
+#include "tui/canvas/canvas.h"
+#include "tui/text/text.h"
 
 namespace {
 

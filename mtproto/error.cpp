@@ -1,5 +1,6 @@
 #include "mtproto/error.h"
 
+#include <system_error>
 #include <utility>
 
 namespace mtproto {
@@ -38,9 +39,14 @@ void rethrow_with_context(std::string context) {
     throw;
   } catch (const Error& error) {
     throw error.with_context(std::move(context));
-  } catch (const std::exception& error) {
+  } catch (const std::system_error& error) {
     throw Error(error.what()).with_context(std::move(context));
   }
+}
+
+bool is_operation_failure(const std::exception& error) {
+  return dynamic_cast<const Error*>(&error) != nullptr ||
+         dynamic_cast<const std::system_error*>(&error) != nullptr;
 }
 
 }  // namespace mtproto

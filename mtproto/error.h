@@ -15,9 +15,13 @@ struct RpcFailure {
   std::string name;
 };
 
-// The one error mechanism of the project: a chain of user-facing sentences,
-// outermost first ("Cannot open Telegram session", "unable to open database file").
-// Front ends join the chain with ": "; nothing below them prints it.
+// The one error type of the project, for the library and the program alike: a chain of
+// user-facing sentences, outermost first ("Cannot open Telegram session", "unable to open
+// database file"). Operations fail by throwing it; front ends (the command line's output, the
+// MCP server, the terminal UI) catch it, together with the system errors that
+// rethrow_with_context wraps, join the chain with ": " and report it; nothing below them prints
+// it. Any other exception is a broken invariant (see mtproto/check.h) and is never turned into
+// an error.
 class Error : public std::exception {
  public:
   explicit Error(std::string message);
@@ -43,8 +47,13 @@ class Error : public std::exception {
   std::string joined_;
 };
 
-// Call inside a catch block: rethrows the exception in flight as an Error with
-// `context` in front. Any other std::exception becomes the cause by its what().
+// Call inside a catch block: rethrows the exception in flight as an Error with `context` in
+// front. A system error (std::system_error: a socket, a file, a cancelled wait) becomes the
+// cause by its what(); any other exception goes on unchanged.
 [[noreturn]] void rethrow_with_context(std::string context);
+
+// Whether `error` is an operation's failure that a front end reports: an Error or a system
+// error. Anything else is a broken invariant and must reach the stop.
+bool is_operation_failure(const std::exception& error);
 
 }  // namespace mtproto

@@ -153,7 +153,7 @@ asio::awaitable<void> DcConnection::run() {
       }
     } catch (const Error& error) {
       failure = error;
-    } catch (const std::exception& error) {
+    } catch (const std::system_error& error) {
       failure = Error(std::string("Telegram connection failed: ") + error.what());
     }
     link_.reset();
@@ -278,7 +278,7 @@ asio::awaitable<void> DcConnection::read_loop(std::shared_ptr<DcConnection> self
     }
   } catch (const Error& error) {
     if (!link->error && !link->closed) link->error = error;
-  } catch (const std::exception& error) {
+  } catch (const std::system_error& error) {
     if (!link->error && !link->closed) link->error = Error(error.what());
   }
   self->close_link(link);

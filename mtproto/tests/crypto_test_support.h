@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "mtproto/bytes.h"
+#include "support/hex.h"
 
 namespace mtproto::crypto::testing {
 
@@ -18,29 +19,11 @@ struct BnFree {
   void operator()(BIGNUM* n) const { BN_free(n); }
 };
 
-inline Bytes from_hex(std::string_view hex) {
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    throw std::invalid_argument("bad hex digit");
-  };
-  if (hex.size() % 2 != 0) throw std::invalid_argument("odd hex length");
-  Bytes out(hex.size() / 2);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<std::uint8_t>(nibble(hex[2 * i]) << 4 | nibble(hex[2 * i + 1]));
-  }
-  return out;
-}
+using test_support::from_hex;
 
+// The published vectors are written in upper case.
 inline std::string to_hex(ByteView bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (std::uint8_t byte : bytes) {
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 15];
-  }
-  return out;
+  return test_support::to_hex(bytes, test_support::HexCase::Upper);
 }
 
 // Reads `name = value` lines of a fixture under mtproto/tests/fixtures ('#' starts a comment).

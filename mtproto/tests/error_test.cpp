@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "mtproto/check.h"
 
 namespace mtproto {
 namespace {
@@ -21,16 +25,50 @@ TEST(Error, ContextIsPrependedAndJoined) {
   }
 }
 
-TEST(Error, ForeignExceptionBecomesTheCause) {
+TEST(Error, SystemErrorBecomesTheCause) {
   try {
     try {
-      throw std::runtime_error("No such file or directory");
+      throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
     } catch (...) {
       rethrow_with_context("Cannot read .env");
     }
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "Cannot read .env: No such file or directory");
+    EXPECT_TRUE(is_operation_failure(error));
+    return;
   }
+  ADD_FAILURE() << "no error";
+}
+
+// Anything else is a fault of the program, not an operation's failure: it keeps its type, so
+// no front end reports it as a user sentence.
+TEST(Error, OtherExceptionsGoOnUnchanged) {
+  try {
+    try {
+      throw std::out_of_range("vector::_M_range_check");
+    } catch (...) {
+      rethrow_with_context("Cannot read .env");
+    }
+  } catch (const Error&) {
+    ADD_FAILURE() << "became an error";
+  } catch (const std::out_of_range& error) {
+    EXPECT_STREQ(error.what(), "vector::_M_range_check");
+    EXPECT_FALSE(is_operation_failure(error));
+    return;
+  }
+  ADD_FAILURE() << "nothing thrown";
+}
+
+TEST(Check, ABrokenInvariantIsNoOperationFailure) {
+  try {
+    VINTORAK_CHECK(1 + 1 == 3, "arithmetic holds");
+  } catch (const BrokenInvariant& error) {
+    EXPECT_TRUE(std::string(error.what()).starts_with("arithmetic holds (")) << error.what();
+    EXPECT_NE(std::string(error.what()).find("error_test.cpp:"), std::string::npos);
+    EXPECT_FALSE(is_operation_failure(error));
+    return;
+  }
+  ADD_FAILURE() << "the check passed";
 }
 
 TEST(Error, RpcFailureSurvivesContext) {

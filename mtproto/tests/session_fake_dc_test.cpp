@@ -2,16 +2,12 @@
 // written apart from this library, over a loopback socket with intermediate framing.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -30,61 +26,13 @@
 #include "mtproto/tl/reader.h"
 #include "mtproto/tl/writer.h"
 #include "mtproto/transport/framing.h"
+#include "support/accounts.h"
+#include "support/fake_dc.h"
 
 namespace mtproto::session {
 namespace {
 
-// The fake data center as a child process; it stops when its stdin closes.
-class FakeDcProcess {
- public:
-  FakeDcProcess() {
-    int to_child[2], from_child[2];
-    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
-      throw std::runtime_error("pipe");
-    }
-    const std::string root = VINTORAK_SOURCE_DIR;
-    const std::string script = root + "/tests/fake_dc/server.js";
-    const std::string account = root + "/tests/fake_dc/test/fixtures/account.json";
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(to_child[0], 0);
-      dup2(from_child[1], 1);
-      execlp("node", "node", script.c_str(), "--account", account.c_str(), "--quiet",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    stdin_ = to_child[1];
-    stdout_ = fdopen(from_child[0], "r");
-    std::string line;
-    for (int c = fgetc(stdout_); c != EOF && c != '\n'; c = fgetc(stdout_)) {
-      line.push_back(static_cast<char>(c));
-    }
-    if (line.empty()) throw std::runtime_error("the fake data center did not start");
-    ready_ = nlohmann::json::parse(line);
-  }
-  ~FakeDcProcess() {
-    close(stdin_);
-    fclose(stdout_);
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
-  const nlohmann::json& dc(int id) const {
-    for (const auto& dc : ready_["dcs"]) {
-      if (dc["id"] == id) return dc;
-    }
-    throw std::runtime_error("no such DC");
-  }
-  const nlohmann::json& ready() const { return ready_; }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  FILE* stdout_ = nullptr;
-  nlohmann::json ready_;
-};
+using test_support::FakeDc;
 
 class LoopbackConnection {
  public:
@@ -168,7 +116,7 @@ Bytes wrap_in_init_connection(ByteView request) {
 }
 
 TEST(SessionWithFakeDc, CreatesAKeyAndMakesAFirstRequest) {
-  const FakeDcProcess fake;
+  const FakeDc fake(test_support::account("basic"));
   const int home = fake.ready()["home_dc"];
   crypto::RsaKeyRing keys = crypto::RsaKeyRing::telegram();
   keys.add(crypto::parse_rsa_public_key(fake.ready()["rsa"]["public_key_pem"].get<std::string>()));
@@ -204,7 +152,7 @@ TEST(SessionWithFakeDc, CreatesAKeyAndMakesAFirstRequest) {
 }
 
 TEST(SessionWithFakeDc, StoredKeyWithAStaleSaltLearnsTheSaltAndIsAnswered) {
-  const FakeDcProcess fake;
+  const FakeDc fake(test_support::account("basic"));
   const int home = fake.ready()["home_dc"];
   const auto& dc = fake.dc(home);
   const Bytes key_bytes = crypto::testing::from_hex(dc["auth_key"].get<std::string>());

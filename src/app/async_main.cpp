@@ -7,11 +7,13 @@
 #include <variant>
 
 #include "app/commands.h"
+#include "app/front_end.h"
 #include "app/logging.h"
 #include "app/output.h"
 #include "cli/cli.h"
 #include "config/config.h"
 #include "models/error_json.h"
+#include "mtproto/error.h"
 #include "mtproto/utf8.h"
 
 namespace app {
@@ -29,49 +31,30 @@ int answer_parse_error(const cli::ParseError& error) {
   return 2;
 }
 
-asio::awaitable<int> one_shot(asio::awaitable<nlohmann::json> command, bool pretty) {
-  nlohmann::json result;
-  try {
-    result = co_await std::move(command);
-  } catch (const std::exception& error) {
-    co_return report_error("operation_failed", error, pretty, false);
-  }
-  co_return print_result(result, pretty);
-}
-
-asio::awaitable<int> front_end(asio::awaitable<void> command, std::string_view error_code,
-                               bool pretty, bool to_stderr) {
-  try {
-    co_await std::move(command);
-  } catch (const std::exception& error) {
-    co_return report_error(error_code, error, pretty, to_stderr);
-  }
-  co_return 0;
-}
-
+// `cli` and `runtime` by reference: async_main co_awaits this at once and holds them.
 asio::awaitable<int> dispatch(const cli::Cli& cli, config::Config config, const Runtime& runtime) {
   const cli::Commands& command = cli.subcommand;
   if (const auto* login = std::get_if<cli::Login>(&command)) {
-    co_return co_await one_shot(run_login(config, *login, runtime), cli.pretty);
+    co_return co_await run_one_shot(run_login(config, *login, runtime), cli.pretty);
   }
   if (std::holds_alternative<cli::Status>(command)) {
-    co_return co_await one_shot(run_status(config, runtime), cli.pretty);
+    co_return co_await run_one_shot(run_status(config, runtime), cli.pretty);
   }
   if (const auto* chats = std::get_if<cli::Chats>(&command)) {
-    co_return co_await one_shot(run_chats(std::move(config), *chats, runtime), cli.pretty);
+    co_return co_await run_one_shot(run_chats(std::move(config), *chats, runtime), cli.pretty);
   }
   if (const auto* read = std::get_if<cli::Read>(&command)) {
-    co_return co_await one_shot(run_read(std::move(config), *read, runtime), cli.pretty);
+    co_return co_await run_one_shot(run_read(std::move(config), *read, runtime), cli.pretty);
   }
   if (const auto* media = std::get_if<cli::Media>(&command)) {
-    co_return co_await one_shot(run_media(std::move(config), *media, runtime), cli.pretty);
+    co_return co_await run_one_shot(run_media(std::move(config), *media, runtime), cli.pretty);
   }
   if (std::holds_alternative<cli::Tui>(command)) {
-    co_return co_await front_end(run_tui(std::move(config), runtime), "operation_failed",
-                                 cli.pretty, false);
+    co_return co_await run_front_end(run_tui(std::move(config), runtime), "operation_failed",
+                                     cli.pretty, false);
   }
-  co_return co_await front_end(run_mcp(std::move(config), runtime), "server_error", cli.pretty,
-                               true);
+  co_return co_await run_front_end(run_mcp(std::move(config), runtime), "server_error", cli.pretty,
+                                   true);
 }
 
 }  // namespace
@@ -93,6 +76,7 @@ asio::awaitable<int> async_main(std::vector<std::string> args, Runtime runtime) 
   try {
     config = config::Config::from_env(cli.data_dir);
   } catch (const std::exception& error) {
+    if (!mtproto::is_operation_failure(error)) throw;
     co_return report_error("configuration_error", error, cli.pretty, is_mcp);
   }
   spdlog::debug("data directory {}", mtproto::utf8::repair(config.data_dir.native()));

@@ -13,6 +13,9 @@
 // return only on success. All of them fail by throwing mtproto::Error.
 namespace app {
 
+// Coroutine parameters: the arguments and the runtime are lent by reference, as dispatch
+// co_awaits each command at once and holds them meanwhile.
+
 asio::awaitable<nlohmann::json> run_login(const config::Config& config, const cli::Login& args,
                                           const Runtime& runtime);
 asio::awaitable<nlohmann::json> run_status(const config::Config& config, const Runtime& runtime);

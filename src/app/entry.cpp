@@ -47,7 +47,12 @@ int run_process(int argc, char** argv) {
   reopen_standard_descriptors();
   // Writing to a closed pipe then fails with EPIPE instead of ending the process.
   std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> args(argv, argv + argc);
+  return run_main_thread(
+      [&](Runtime runtime) { return async_main(std::move(args), std::move(runtime)); });
+}
 
+int run_main_thread(const std::function<asio::awaitable<int>(Runtime)>& body) {
   std::optional<WorkerThreads> workers;
   std::optional<asio::io_context> main_context;
   try {
@@ -60,8 +65,7 @@ int run_process(int argc, char** argv) {
   int status = 101;
   std::exception_ptr failure;
   asio::co_spawn(*main_context,
-                 async_main(std::vector<std::string>(argv, argv + argc),
-                            Runtime{main_context->get_executor(), workers->executor(), &*workers}),
+                 body(Runtime{main_context->get_executor(), workers->executor(), &*workers}),
                  [&](std::exception_ptr thrown, int result) {
                    failure = thrown;
                    status = result;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "mtproto/utf8.h"
+#include "text/trim.h"
 
 namespace app {
 
@@ -18,11 +19,7 @@ namespace {
 
 constexpr const char* kTarget = "vintorak";
 
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+std::string_view trimmed(std::string_view part) { return text::trim_ascii(part, " \t"); }
 
 std::optional<spdlog::level::level_enum> level_named(std::string_view name) {
   std::string lower(name);

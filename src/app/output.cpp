@@ -3,41 +3,27 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "models/error_json.h"
+#include "os/io.h"
 
 namespace app {
 
 namespace {
 
-std::error_code write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return {errno, std::system_category()};
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
 std::string dump(const nlohmann::json& value, bool pretty) {
   return value.dump(pretty ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Holds stdout for one document, so that no other writer interleaves with it.
-class StdoutLock {
+// Holds stdout for one document, so that no other writer interleaves with it; what stdio
+// still buffers goes first.
+class StdoutDocument {
  public:
-  StdoutLock() {
-    ::flockfile(stdout);
-    std::fflush(stdout);
-  }
-  ~StdoutLock() { ::funlockfile(stdout); }
-  StdoutLock(const StdoutLock&) = delete;
-  StdoutLock& operator=(const StdoutLock&) = delete;
+  StdoutDocument() { std::fflush(stdout); }
+
+ private:
+  os::StdoutLock lock_;
 };
 
 }  // namespace
@@ -50,13 +36,13 @@ std::error_code print_json(const nlohmann::json& value, bool pretty) {
     return std::make_error_code(std::errc::illegal_byte_sequence);
   }
   document += '\n';
-  const StdoutLock lock;
-  return write_all(STDOUT_FILENO, document);
+  const StdoutDocument lock;
+  return os::write_all(STDOUT_FILENO, document);
 }
 
 void print_text(std::string_view text) {
-  const StdoutLock lock;
-  write_all(STDOUT_FILENO, text);
+  const StdoutDocument lock;
+  os::write_all(STDOUT_FILENO, text);
 }
 
 std::string error_message(const std::exception& error) {
@@ -67,7 +53,7 @@ std::string error_message(const std::exception& error) {
 int report_error(std::string_view code, const std::exception& error, bool pretty, bool to_stderr) {
   const nlohmann::json object = models::error_json(std::string(code), error_message(error));
   if (to_stderr) {
-    write_all(STDERR_FILENO, dump(object, false) + '\n');
+    os::write_all(STDERR_FILENO, dump(object, false) + '\n');
   } else {
     print_json(object, pretty);
   }
@@ -77,7 +63,7 @@ int report_error(std::string_view code, const std::exception& error, bool pretty
 int print_result(const nlohmann::json& value, bool pretty) {
   const std::error_code error = print_json(value, pretty);
   if (!error || error == std::errc::broken_pipe) return 0;
-  write_all(STDERR_FILENO, fmt::format("Unable to write JSON output: {}\n", error.message()));
+  os::write_all(STDERR_FILENO, fmt::format("Unable to write JSON output: {}\n", error.message()));
   return 1;
 }
 

@@ -15,6 +15,9 @@
 // password when the account has one.
 namespace auth {
 
+// Coroutine parameters: the coroutines here take the objects they use by reference, as every
+// caller co_awaits them at once and so outlives them; none is spawned or kept.
+
 // The instruction lines printed before the first code.
 inline constexpr const char* kQrInstructions =
     "Open Telegram on your phone → Settings → Devices → Link Desktop Device.\n"

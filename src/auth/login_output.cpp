@@ -1,18 +1,11 @@
 #include "auth/login_output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "os/io.h"
 
 namespace auth {
 
 void write_login_text(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  [[maybe_unused]] const std::error_code ignored = os::write_all(fd, text);
 }
 
 }  // namespace auth

@@ -7,6 +7,9 @@
 
 namespace auth {
 
+// Coroutine parameters: the coroutines here take the objects they use by reference, as every
+// caller co_awaits them at once and so outlives them; none is spawned or kept.
+
 class Telegram;
 
 // Asks for one password; throws the input/output error of the prompt.

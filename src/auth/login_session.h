@@ -8,6 +8,9 @@ struct auth_authorization;
 
 namespace auth {
 
+// Coroutine parameters: the coroutines here take the objects they use by reference, as every
+// caller co_awaits them at once and so outlives them; none is spawned or kept.
+
 class Telegram;
 
 // Makes the session the account's once Telegram has signed it in (by the QR code or by the

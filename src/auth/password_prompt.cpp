@@ -10,16 +10,14 @@
 #include <csignal>
 #include <system_error>
 
-#include "config/unique_fd.h"
 #include "mtproto/error.h"
+#include "os/errors.h"
+#include "os/io.h"
+#include "os/unique_fd.h"
 
 namespace auth {
 
 namespace {
-
-mtproto::Error os_error(int error_number) {
-  return mtproto::Error(std::error_code(error_number, std::system_category()).message());
-}
 
 // The signals that end the process while someone sits at the prompt. Their handler puts the
 // terminal back the way it was and lets the signal take its default course.
@@ -42,7 +40,7 @@ class EchoOff {
  public:
   explicit EchoOff(int fd) : fd_(fd) {
     struct termios settings {};
-    if (::tcgetattr(fd_, &settings) != 0) throw os_error(errno);
+    if (::tcgetattr(fd_, &settings) != 0) throw os::os_error(errno);
     saved_settings = settings;
     echo_off_fd.store(fd_);
     struct sigaction action {};
@@ -58,7 +56,7 @@ class EchoOff {
     if (::tcsetattr(fd_, TCSANOW, &settings) != 0) {
       const int error = errno;
       restore();
-      throw os_error(error);
+      throw os::os_error(error);
     }
   }
   EchoOff(const EchoOff&) = delete;
@@ -79,13 +77,7 @@ class EchoOff {
 };
 
 void write_prompt(int fd, std::string_view prompt) {
-  while (!prompt.empty()) {
-    const ssize_t written = ::write(fd, prompt.data(), prompt.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) throw os_error(errno);
-    if (written == 0) throw os_error(EIO);
-    prompt.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (const std::error_code error = os::write_all(fd, prompt)) throw os::os_error(error);
 }
 
 // One byte at a time, so nothing after the line is taken from the terminal and no copy of the
@@ -98,7 +90,7 @@ mtproto::crypto::SecureBytes read_line(int fd) {
     const ssize_t got = ::read(fd, &byte, 1);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw os_error(errno);
+      throw os::os_error(errno);
     }
     if (got == 0) {
       if (line.empty()) throw mtproto::Error("unexpected end of file");
@@ -121,8 +113,8 @@ mtproto::crypto::SecureBytes prompt_password_on(int tty_fd, std::string_view pro
 }
 
 mtproto::crypto::SecureBytes prompt_password(std::string_view prompt) {
-  const config::UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!tty.valid()) throw os_error(errno);
+  const os::UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty.valid()) throw os::os_error(errno);
   return prompt_password_on(tty.get(), prompt);
 }
 

@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include <qrcodegen/qrcodegen.hpp>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "mtproto/check.h"
 #include "mtproto/error.h"
-#include "service/base64url.h"
+#include "text/base64url.h"
 
 namespace auth {
 
@@ -21,13 +21,12 @@ constexpr int kSvgMinimumSide = 320;
 
 std::string qr_login_url(mtproto::ByteView token) {
   const std::string_view bytes(reinterpret_cast<const char*>(token.data()), token.size());
-  return std::string(kLoginUrlPrefix) + service::base64url::encode(bytes);
+  return std::string(kLoginUrlPrefix) + text::base64url::encode(bytes);
 }
 
 QrModules::QrModules(int size, std::vector<bool> dark) : size_(size), dark_(std::move(dark)) {
-  if (size_ < 0 || dark_.size() != static_cast<std::size_t>(size_) * size_) {
-    throw std::invalid_argument("QR module matrix of the wrong size");
-  }
+  VINTORAK_CHECK(size_ >= 0 && dark_.size() == static_cast<std::size_t>(size_) * size_,
+                 "QR module matrix of the wrong size");
 }
 
 bool QrModules::dark(int x, int y) const {
@@ -52,7 +51,7 @@ QrModules encode_qr(std::string_view text) {
         dark[static_cast<std::size_t>(y) * size + x] = code.getModule(x, y);
     }
     return QrModules(size, std::move(dark));
-  } catch (const std::exception& error) {
+  } catch (const qrcodegen::data_too_long& error) {
     throw mtproto::Error(error.what());
   }
 }

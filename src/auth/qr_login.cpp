@@ -43,11 +43,9 @@ asio::awaitable<TokenStep> capture(asio::awaitable<LoginTokenAnswer> request) {
     step.answer = co_await std::move(request);
   } catch (const mtproto::Error& error) {
     step.error = error;
-  } catch (const asio::system_error& error) {
+  } catch (const std::system_error& error) {
     // The phase was cancelled (Ctrl-C, the time limit): nobody reads what follows.
     if (error.code() == asio::error::operation_aborted) throw;
-    step.error = mtproto::Error(error.what());
-  } catch (const std::exception& error) {
     step.error = mtproto::Error(error.what());
   }
   co_return step;

@@ -9,6 +9,9 @@
 
 namespace auth {
 
+// Coroutine parameters: the coroutines here take the objects they use by reference, as every
+// caller co_awaits them at once and so outlives them; none is spawned or kept.
+
 class Telegram;
 class QrOutput;
 

@@ -13,40 +13,28 @@
 #include "config/private_files.h"
 #include "mtproto/error.h"
 #include "mtproto/utf8.h"
+#include "os/errors.h"
+#include "os/io.h"
 
 namespace auth {
 
 namespace {
 
-mtproto::Error os_error(int error_number) {
-  return mtproto::Error(std::error_code(error_number, std::system_category()).message());
-}
-
 // Replaces the whole content, so a shorter code never leaves the tail of a longer one.
 void rewrite_file(int fd, std::string_view content) {
-  if (::lseek(fd, 0, SEEK_SET) < 0) throw os_error(errno);
-  while (::ftruncate(fd, 0) != 0) {
-    if (errno != EINTR) throw os_error(errno);
-  }
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throw os_error(errno);
-    }
-    if (written == 0) throw os_error(EIO);
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (::lseek(fd, 0, SEEK_SET) < 0) throw os::os_error(errno);
+  if (os::retry_interrupted([&] { return ::ftruncate(fd, 0); }) != 0) throw os::os_error(errno);
+  if (const std::error_code error = os::write_all(fd, content)) throw os::os_error(error);
 }
 
 }  // namespace
 
-QrOutput::QrOutput(std::optional<std::filesystem::path> svg_path, config::UniqueFd svg_file,
+QrOutput::QrOutput(std::optional<std::filesystem::path> svg_path, os::UniqueFd svg_file,
                    int terminal_fd)
     : svg_path_(std::move(svg_path)), svg_file_(std::move(svg_file)), terminal_fd_(terminal_fd) {}
 
 QrOutput QrOutput::create(std::optional<std::filesystem::path> svg_path, int terminal_fd) {
-  config::UniqueFd file;
+  os::UniqueFd file;
   if (svg_path) file = config::open_private_file(*svg_path, config::FileCreation::CreateNew);
   return QrOutput(std::move(svg_path), std::move(file), terminal_fd);
 }

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "config/unique_fd.h"
 #include "mtproto/bytes.h"
+#include "os/unique_fd.h"
 
 namespace auth {
 
@@ -39,11 +39,10 @@ class QrOutput {
   const std::optional<std::filesystem::path>& svg_path() const { return svg_path_; }
 
  private:
-  QrOutput(std::optional<std::filesystem::path> svg_path, config::UniqueFd svg_file,
-           int terminal_fd);
+  QrOutput(std::optional<std::filesystem::path> svg_path, os::UniqueFd svg_file, int terminal_fd);
 
   std::optional<std::filesystem::path> svg_path_;
-  config::UniqueFd svg_file_;
+  os::UniqueFd svg_file_;
   int terminal_fd_;
 };
 

@@ -3,10 +3,10 @@
 #include <sys/file.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "config/private_files.h"
 #include "mtproto/error.h"
+#include "os/errors.h"
 
 namespace auth {
 
@@ -18,16 +18,11 @@ constexpr const char* kSessionInUse =
 
 }  // namespace
 
-config::UniqueFd acquire_session_lock(const std::filesystem::path& data_dir) {
-  config::UniqueFd file =
+os::UniqueFd acquire_session_lock(const std::filesystem::path& data_dir) {
+  os::UniqueFd file =
       config::open_private_file(data_dir / "session.lock", config::FileCreation::OpenOrCreate);
-  int result = 0;
-  do {
-    result = ::flock(file.get(), LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    const std::error_code cause(errno, std::system_category());
-    throw mtproto::Error(cause.message()).with_context(kSessionInUse);
+  if (os::retry_interrupted([&] { return ::flock(file.get(), LOCK_EX | LOCK_NB); }) != 0) {
+    throw os::os_error(errno).with_context(kSessionInUse);
   }
   return file;
 }

@@ -36,8 +36,7 @@ asio::awaitable<std::unique_ptr<Telegram>> Telegram::connect(const config::Confi
   // Every command that connects needs both settings, although only the ID is used here.
   const config::Credentials credentials = config.credentials();
   config::ensure_private_dir(config.data_dir);
-  auto session_lock =
-      std::make_shared<const config::UniqueFd>(acquire_session_lock(config.data_dir));
+  auto session_lock = std::make_shared<const os::UniqueFd>(acquire_session_lock(config.data_dir));
 
   // Created here with mode 0600 so that the store never makes the file with its own mode.
   const std::filesystem::path session_path = session_file_path(config);

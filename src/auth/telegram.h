@@ -19,9 +19,13 @@ class SessionStore;
 
 namespace auth {
 
+// Coroutine parameters: the coroutines here take the objects they use by reference, as every
+// caller co_awaits them at once and so outlives them; none is spawned or kept.
+
 // The identity the program gives Telegram when a connection is initialized.
 inline constexpr const char* kDeviceModel = "vintorak CLI / MCP";
-inline constexpr const char* kAppVersion = "0.1.0";
+// The version is the project's own, set once in CMakeLists.txt.
+inline constexpr const char* kAppVersion = VINTORAK_VERSION;
 
 // The connected Telegram client of one process: the client on the private session file
 // `telegram.session`, its connection pool with two background tasks, and the exclusive lock on

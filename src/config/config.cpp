@@ -11,8 +11,11 @@
 
 #include "mtproto/error.h"
 #include "mtproto/utf8.h"
+#include "os/errors.h"
+#include "os/io.h"
+#include "os/unique_fd.h"
 #include "text/decimal.h"
-#include "text/utf8.h"
+#include "text/trim.h"
 
 namespace config {
 
@@ -27,10 +30,6 @@ bool is_known_key(const std::string& key) {
   return false;
 }
 
-mtproto::Error io_error(int error_number) {
-  return mtproto::Error(std::error_code(error_number, std::system_category()).message());
-}
-
 // Text variables only: a value that is not UTF-8 counts as unset.
 std::optional<std::string> text_variable(const Sources& sources, const std::string& name) {
   auto value = sources.variable(name);
@@ -40,25 +39,15 @@ std::optional<std::string> text_variable(const Sources& sources, const std::stri
 
 // The whole of `.env`, or nothing when there is none.
 std::optional<std::string> read_dotenv_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const os::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) {
     if (errno == ENOENT) return std::nullopt;
-    throw io_error(errno).with_context("Cannot read .env");
+    throw os::os_error(errno).with_context("Cannot read .env");
   }
   std::string content;
-  char buffer[4096];
-  while (true) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count > 0) {
-      content.append(buffer, static_cast<std::size_t>(count));
-    } else if (count == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ::close(fd);
-      throw mtproto::Error("Cannot parse .env; check KEY=VALUE syntax");
-    }
+  if (os::read_all(file.get(), content)) {
+    throw mtproto::Error("Cannot parse .env; check KEY=VALUE syntax");
   }
-  ::close(fd);
   return content;
 }
 

@@ -10,14 +10,11 @@
 
 #include "mtproto/error.h"
 #include "mtproto/utf8.h"
+#include "os/errors.h"
 
 namespace config {
 
 namespace {
-
-mtproto::Error io_error(int error_number) {
-  return mtproto::Error(std::error_code(error_number, std::system_category()).message());
-}
 
 std::string shown(const std::filesystem::path& path) {
   return mtproto::utf8::repair(path.native());
@@ -32,9 +29,7 @@ mtproto::Error not_a_real_directory(const std::filesystem::path& path) {
 }
 
 void force_mode(int fd, mode_t mode) {
-  while (::fchmod(fd, mode) != 0) {
-    if (errno != EINTR) throw io_error(errno);
-  }
+  if (os::retry_interrupted([&] { return ::fchmod(fd, mode); }) != 0) throw os::os_error(errno);
 }
 
 enum class Made { Created, Existed };
@@ -45,11 +40,11 @@ Made make_directories(const std::filesystem::path& path) {
   if (errno == EEXIST) return Made::Existed;
   const int error = errno;
   const std::filesystem::path parent = path.parent_path();
-  if (error != ENOENT || parent.empty() || parent == path) throw io_error(error);
+  if (error != ENOENT || parent.empty() || parent == path) throw os::os_error(error);
   make_directories(parent);
   if (::mkdir(path.c_str(), 0777) == 0) return Made::Created;
   if (errno == EEXIST) return Made::Existed;
-  throw io_error(errno);
+  throw os::os_error(errno);
 }
 
 // A directory that was already there is taken over only when it is the user's own
@@ -74,7 +69,7 @@ void check_not_shared(const struct stat& status, Made made, const std::filesyste
 
 }  // namespace
 
-UniqueFd open_private_file(const std::filesystem::path& path, FileCreation creation) {
+os::UniqueFd open_private_file(const std::filesystem::path& path, FileCreation creation) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
     throw not_a_regular_file(path);
@@ -82,11 +77,11 @@ UniqueFd open_private_file(const std::filesystem::path& path, FileCreation creat
   // O_NOFOLLOW refuses a symbolic link that appeared since the check above.
   int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
   if (creation == FileCreation::CreateNew) flags |= O_EXCL;
-  UniqueFd file(::open(path.c_str(), flags, 0600));
+  os::UniqueFd file(::open(path.c_str(), flags, 0600));
   if (!file.valid()) {
-    throw io_error(errno).with_context(fmt::format("Cannot open private file {}", shown(path)));
+    throw os::os_error(errno).with_context(fmt::format("Cannot open private file {}", shown(path)));
   }
-  if (::fstat(file.get(), &status) != 0) throw io_error(errno);
+  if (::fstat(file.get(), &status) != 0) throw os::os_error(errno);
   if (!S_ISREG(status.st_mode)) throw not_a_regular_file(path);
   force_mode(file.get(), 0600);
   return file;
@@ -105,12 +100,12 @@ void ensure_private_dir(const std::filesystem::path& path) {
   }
   // The mode is changed through a descriptor of the directory itself, so a symbolic
   // link or another file swapped in since the check is never followed or changed.
-  UniqueFd directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  os::UniqueFd directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!directory.valid()) {
     if (errno == ENOTDIR || errno == ELOOP) throw not_a_real_directory(path);
-    throw io_error(errno);
+    throw os::os_error(errno);
   }
-  if (::fstat(directory.get(), &status) != 0) throw io_error(errno);
+  if (::fstat(directory.get(), &status) != 0) throw os::os_error(errno);
   check_not_shared(status, made, path);
   force_mode(directory.get(), 0700);
 }

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "config/unique_fd.h"
+#include "os/unique_fd.h"
 
 // The only way the program creates state files and directories: private modes,
 // and never through a symbolic link, even one swapped in between a check and an open.
@@ -15,7 +15,7 @@ enum class FileCreation {
 
 // Opens a state file read-write (never truncated), created with mode 0600 when
 // missing, and forces mode 0600 on it. Throws mtproto::Error.
-UniqueFd open_private_file(const std::filesystem::path& path, FileCreation creation);
+os::UniqueFd open_private_file(const std::filesystem::path& path, FileCreation creation);
 
 // Creates a state directory with any missing parents and forces mode 0700 on it.
 // An existing directory that is shared (writable by others, sticky) or belongs to

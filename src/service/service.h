@@ -44,6 +44,8 @@ class Service {
   // The slot's client, checked as signed in: connects when the slot is empty (a failure keeps
   // the slot empty, so the next operation tries again) and runs the authorization check until
   // one has succeeded. Call it after the operation's own argument checks, with the slot locked.
+  // `state` by reference: it is the slot of the Locked that the operation holds while it
+  // awaits this, as the Service outlives every operation on it.
   asio::awaitable<auth::Telegram*> client(ClientState& state);
 
   // Whether the session is signed in and as whom. Without a client and without a session file

@@ -15,15 +15,9 @@ import threading
 import time
 import unittest
 
-from fake_dc import FakeDc
-from vintorak_run import BINARY, VintorakTestCase
+from fake_dc import load_account
+from vintorak_run import API_ENV, BINARY, FakeDcTestCase
 
-# Any well-formed values do: the fake data center takes every API ID and hash.
-API_ENV = {"TELEGRAM_API_ID": "12345", "TELEGRAM_API_HASH": "0123456789abcdef0123456789abcdef"}
-
-SELF = {"id": 1000, "access_hash": "-7001", "first_name": "Ada", "last_name": "Lovelace",
-        "username": "ada"}
-STATE = {"pts": 100, "qts": 3, "seq": 7, "date": 1700000000}
 INSTRUCTIONS = ("Open Telegram on your phone → Settings → Devices → Link Desktop Device.\n"
                 "Scan the QR code below. It refreshes automatically; Ctrl-C cancels.\n")
 PROMPT = "Telegram two-step verification password: "
@@ -136,22 +130,15 @@ class Login:
         return self.process.returncode
 
 
-class LoginTest(VintorakTestCase):
-    def start_dc(self, name="dc", **account):
-        """A fake data center and a data directory seeded for it, both under `name`."""
-        account.setdefault("self", SELF)
-        account.setdefault("state", STATE)
-        account.setdefault("logged_in", False)
-        directory = os.path.join(self.cwd, name)
-        os.mkdir(directory)
-        self.dc = FakeDc(directory, account)
-        self.addCleanup(self.dc.stop)
-        self.data_dir = os.path.join(directory, "data")
-        if account["logged_in"]:
-            self.dc.seed(self.data_dir)
-        else:
-            # A key for every data center, none signed in: a redirection needs no key exchange.
-            self.dc.seed(self.data_dir, "--keys", "all", "--no-self", "--no-update-state")
+class LoginTest(FakeDcTestCase):
+    def start_dc(self, name="dc", **changes):
+        """A fake data center for Ada's account, signed out unless `changes` say otherwise, and
+        a data directory seeded for it, both under `name`."""
+        account = load_account("ada", **{"logged_in": False, **changes})
+        # Signed out: a key for every data center, none signed in, so a redirection needs no
+        # key exchange.
+        seed = () if account["logged_in"] else ("--keys", "all", "--no-self", "--no-update-state")
+        self.dc, self.data_dir = self.start_fake_dc(account, name, seed)
 
     def login(self, *args, **options):
         return Login(self, *args, **options)

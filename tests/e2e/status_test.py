@@ -8,14 +8,12 @@ import stat
 import time
 import unittest
 
-from fake_dc import FakeDc
-from vintorak_run import VintorakTestCase
+from fake_dc import load_account
+from vintorak_run import API_ENV as API
+from vintorak_run import FakeDcTestCase, VintorakTestCase
 
-API = {"TELEGRAM_API_ID": "12345", "TELEGRAM_API_HASH": "0123456789abcdef0123456789abcdef"}
 IN_USE = ("This Telegram session is already in use. Stop the other vintorak CLI/MCP process, "
           "or use a separate --data-dir and login")
-ADA = {"id": 1000, "access_hash": "-7001", "first_name": "Ada", "last_name": "Lovelace",
-       "username": "ada"}
 
 
 def mode(path):
@@ -110,19 +108,16 @@ class StatusRefusals(VintorakTestCase):
             os.close(lock)
 
 
-class StatusAgainstTheFakeDc(VintorakTestCase):
-    def start(self, account):
-        dc = FakeDc(self.cwd, account)
-        self.addCleanup(dc.stop)
-        data_dir = os.path.join(self.cwd, "data")
-        dc.seed(data_dir)
-        return dc, data_dir
+class StatusAgainstTheFakeDc(FakeDcTestCase):
+    def start(self, changes=None):
+        """The fake data center for Ada's account with `changes`, and its data directory."""
+        return self.start_fake_dc(load_account("ada", **(changes or {})))
 
     def status(self, data_dir, *args):
-        return self.run_vintorak("--data-dir", data_dir, "status", *args, env=self.env(**API))
+        return self.run_with_data(data_dir, "status", *args)
 
     def test_signed_in_shows_the_profile(self):
-        dc, data_dir = self.start({"self": ADA})
+        dc, data_dir = self.start()
         run = self.status(data_dir)
         self.assertEqual(run.status, 0, run.out + run.err)
         session = os.path.join(data_dir, "telegram.session")
@@ -149,7 +144,7 @@ class StatusAgainstTheFakeDc(VintorakTestCase):
         self.assertNotIn("username", document)
 
     def test_signed_out_session(self):
-        dc, data_dir = self.start({"self": ADA, "logged_in": False})
+        dc, data_dir = self.start({"logged_in": False})
         run = self.status(data_dir)
         self.assertEqual(run.status, 0, run.out + run.err)
         self.assertEqual(run.json(), {"authorized": False,
@@ -157,7 +152,7 @@ class StatusAgainstTheFakeDc(VintorakTestCase):
         self.assertEqual(dc.methods(), ["updates.getState"])
 
     def test_profile_failure_is_the_commands_failure(self):
-        dc, data_dir = self.start({"self": ADA, "inject": [
+        dc, data_dir = self.start({"inject": [
             {"method": "users.getUsers", "error": "USER_DEACTIVATED_BAN", "code": 400}]})
         run = self.status(data_dir, "--pretty")
         self.assertEqual(run.status, 1)
@@ -165,7 +160,7 @@ class StatusAgainstTheFakeDc(VintorakTestCase):
         self.assertIn("USER_DEACTIVATED_BAN", message)
 
     def test_session_store_keeps_its_layout(self):
-        _, data_dir = self.start({"self": ADA})
+        _, data_dir = self.start()
         self.assertEqual(self.status(data_dir).status, 0)
         self.assertEqual(mode(data_dir), 0o700)
         for name in ("session.lock", "telegram.session"):

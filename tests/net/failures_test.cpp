@@ -1,12 +1,12 @@
 // Failures the pool turns into clean errors instead of retrying forever.
 #include <gtest/gtest.h>
 
-#include "accounts.h"
-#include "fake_dc.h"
 #include "mtproto/tl/api/Config.h"
 #include "mtproto/tl/api/InputFileLocation.h"
 #include "mtproto/tl/api/functions/help_getConfig.h"
-#include "pool_fixture.h"
+#include "net/pool_fixture.h"
+#include "support/accounts.h"
+#include "support/fake_dc.h"
 
 namespace net_test {
 namespace {
@@ -22,7 +22,7 @@ asio::awaitable<mtproto::Bytes> first_chunk(Client client) {
 }
 
 TEST(NetFailures, UnreachableDataCenterFailsAfterTheConnectAttempts) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   auto store = dc.seed_store(FakeDc::Keys::Home);
   // Port 1 on loopback: nothing listens, every connect is refused.
   store->set_dc_addresses(2, "127.0.0.1:1", "[::1]:1");
@@ -40,7 +40,7 @@ TEST(NetFailures, UnreachableDataCenterFailsAfterTheConnectAttempts) {
 }
 
 TEST(NetFailures, CdnRedirectIsAnError) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
   dc.command(nlohmann::json::parse(R"({"inject": {"method": "upload.getFile", "dc": 4,
       "result": {"_": "upload.fileCdnRedirect", "dcId": 203, "fileToken": {"hex": "01"},
@@ -54,7 +54,7 @@ TEST(NetFailures, CdnRedirectIsAnError) {
 }
 
 TEST(NetFailures, OtherRpcErrorsKeepTheirCodeAndName) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
   dc.command({{"inject", {{"method", "help.getConfig"}, {"error", "CONNECTION_NOT_INITED"}}}});
   try {

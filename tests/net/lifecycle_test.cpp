@@ -1,14 +1,14 @@
 // A pool's life: updates pushed by the server, abandoned requests, disconnects and quit.
 #include <gtest/gtest.h>
 
-#include "accounts.h"
-#include "fake_dc.h"
 #include "mtproto/async/timeout.h"
 #include "mtproto/tl/api/Config.h"
 #include "mtproto/tl/api/Update.h"
 #include "mtproto/tl/api/Updates.h"
 #include "mtproto/tl/api/functions/help_getConfig.h"
-#include "pool_fixture.h"
+#include "net/pool_fixture.h"
+#include "support/accounts.h"
+#include "support/fake_dc.h"
 
 namespace net_test {
 namespace {
@@ -26,7 +26,7 @@ asio::awaitable<std::optional<mtproto::net::UpdateBatch>> next_update(
 }
 
 TEST(NetLifecycle, PushedUpdatesReachTheReceiver) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
   // The server pushes only to live sessions: open one first.
   EXPECT_EQ(pool.run(config_dc(pool.client())), 2);
@@ -40,7 +40,7 @@ TEST(NetLifecycle, PushedUpdatesReachTheReceiver) {
 }
 
 TEST(NetLifecycle, AbandonedRequestLeavesThePoolUsable) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
   dc.command({{"inject", {{"method", "help.getConfig"}, {"delay_ms", 1500}, {"times", 1}}}});
   try {
@@ -56,7 +56,7 @@ TEST(NetLifecycle, AbandonedRequestLeavesThePoolUsable) {
 }
 
 TEST(NetLifecycle, DisconnectedDataCenterReconnectsOnTheNextRequest) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
   EXPECT_EQ(pool.run(config_dc(pool.client())), 2);
   pool.handle().disconnect_dc(2);
@@ -70,7 +70,7 @@ TEST(NetLifecycle, DisconnectedDataCenterReconnectsOnTheNextRequest) {
 }
 
 TEST(NetLifecycle, QuitFailsWaitingRequestsAndEndsTheRunner) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   auto store = dc.seed_store(FakeDc::Keys::Home);
   auto pool = std::make_unique<PoolUnderTest>(dc, store);
   dc.command({{"inject", {{"method", "help.getConfig"}, {"delay_ms", 5000}, {"times", 1}}}});

@@ -11,13 +11,18 @@
 #include <future>
 #include <memory>
 
-#include "fake_dc.h"
 #include "mtproto/net/client.h"
 #include "mtproto/net/pool.h"
 #include "mtproto/tl/api/Config.h"
 #include "mtproto/tl/api/functions/help_getConfig.h"
+#include "support/accounts.h"
+#include "support/credentials.h"
+#include "support/fake_dc.h"
 
 namespace net_test {
+
+using test_support::account;
+using test_support::FakeDc;
 
 using namespace std::chrono_literals;
 
@@ -40,8 +45,8 @@ class PoolUnderTest {
                 mtproto::net::PoolOptions options = {})
       : store_(std::move(store)) {
     if (std::getenv("NET_TEST_DEBUG") != nullptr) spdlog::set_level(spdlog::level::debug);
-    auto params =
-        mtproto::net::ConnectionParams::with_defaults(12345, "vintorak CLI / MCP", "0.1.0");
+    auto params = mtproto::net::ConnectionParams::with_defaults(test_support::kApiId,
+                                                                "vintorak CLI / MCP", "0.1.0");
     options.rsa_keys.add(dc.rsa_key());
     auto created = mtproto::net::create_pool(threads_.get_executor(), store_, params, options);
     handle_.emplace(created.handle);

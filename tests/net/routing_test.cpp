@@ -4,13 +4,13 @@
 
 #include <chrono>
 
-#include "accounts.h"
-#include "fake_dc.h"
 #include "mtproto/crypto/sha.h"
 #include "mtproto/tl/api/Config.h"
 #include "mtproto/tl/api/InputFileLocation.h"
 #include "mtproto/tl/api/functions/help_getConfig.h"
-#include "pool_fixture.h"
+#include "net/pool_fixture.h"
+#include "support/accounts.h"
+#include "support/fake_dc.h"
 
 namespace net_test {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using mtproto::net::Client;
 
 TEST(NetRouting, UserMigrationMovesTheHomeDataCenter) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   auto store = dc.seed_store(FakeDc::Keys::All);
   PoolUnderTest pool(dc, store);
   dc.command(
@@ -58,7 +58,7 @@ asio::awaitable<mtproto::Bytes> download(Client client, std::int32_t dc) {
 }
 
 TEST(NetRouting, DownloadFollowsTheFileToItsDataCenterWithTheAuthorizationCopied) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
   // Asked on the home DC: FILE_MIGRATE_4 sends each chunk to DC 4, whose new key
   // gets the home authorization first.
@@ -79,7 +79,7 @@ TEST(NetRouting, DownloadFollowsTheFileToItsDataCenterWithTheAuthorizationCopied
 }
 
 TEST(NetRouting, ShortFloodWaitIsSleptOnceLongOneReturned) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
   dc.command({{"inject", {{"method", "help.getConfig"}, {"error", "FLOOD_WAIT_1"}, {"times", 1}}}});
   const auto started = std::chrono::steady_clock::now();

@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "accounts.h"
-#include "fake_dc.h"
 #include "mtproto/tl/api/functions/help_getConfig.h"
 #include "mtproto/tl/api/functions/updates_getState.h"
 #include "mtproto/tl/api/updates_State.h"
-#include "pool_fixture.h"
+#include "net/pool_fixture.h"
+#include "support/accounts.h"
+#include "support/fake_dc.h"
 
 namespace net_test {
 namespace {
@@ -24,7 +24,7 @@ asio::awaitable<std::int32_t> state_pts(Client client) {
 }
 
 TEST(NetSession, StoredKeyAnswersAndTheFirstRequestInitializesTheConnection) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
   EXPECT_TRUE(pool.run(probe(pool.client())));
   EXPECT_EQ(pool.run(state_pts(pool.client())), 100);
@@ -46,7 +46,7 @@ TEST(NetSession, StoredKeyAnswersAndTheFirstRequestInitializesTheConnection) {
 }
 
 TEST(NetSession, FreshKeyExchangeStoresTheKey) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   auto store = dc.seed_store(FakeDc::Keys::None);
   PoolUnderTest pool(dc, store);
   // A key made here is not signed in: the probe reports 401 as false.
@@ -61,7 +61,7 @@ TEST(NetSession, FreshKeyExchangeStoresTheKey) {
 }
 
 TEST(NetSession, KeyExchangeRefusesAServerWithAnUntrustedRsaKey) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   mtproto::net::PoolOptions options;
   options.max_connect_attempts = 1;
   // Only Telegram's keys: the fake data center's key is unknown, so no key is made.
@@ -81,7 +81,7 @@ TEST(NetSession, KeyExchangeRefusesAServerWithAnUntrustedRsaKey) {
 }
 
 TEST(NetSession, RotatedSaltIsLearnedAndTheRequestRepeated) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
   EXPECT_EQ(pool.run(state_pts(pool.client())), 100);
   dc.command({{"rotate_salt", {{"dc", 2}}}});
@@ -108,7 +108,7 @@ TEST(NetSession, SkewedServerClockIsCorrected) {
   for (const auto& skew : cases) {
     SCOPED_TRACE(std::to_string(skew.offset_at_start) + " then " +
                  std::to_string(skew.offset_after_first_request));
-    auto account = basic_account();
+    auto account = test_support::account("basic");
     account["clock_offset_seconds"] = skew.offset_at_start;
     FakeDc dc(account);
     PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
@@ -129,7 +129,7 @@ TEST(NetSession, SkewedServerClockIsCorrected) {
 }
 
 TEST(NetSession, ConcurrentRequestsAndGzippedAnswers) {
-  auto account = basic_account();
+  auto account = test_support::account("basic");
   account["gzip_threshold"] = 64;  // help.getConfig's answer is larger
   FakeDc dc(account);
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
@@ -144,7 +144,7 @@ TEST(NetSession, ConcurrentRequestsAndGzippedAnswers) {
 }
 
 TEST(NetSession, DroppedConnectionResendsThePendingRequest) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
   EXPECT_EQ(pool.run(state_pts(pool.client())), 100);
   dc.command({{"inject", {{"method", "updates.getState"}, {"drop", true}, {"times", 1}}}});
@@ -156,7 +156,7 @@ TEST(NetSession, DroppedConnectionResendsThePendingRequest) {
 }
 
 TEST(NetSession, UnknownKeyIsReportedAsTransportError) {
-  FakeDc dc(basic_account());
+  FakeDc dc(account("basic"));
   auto store = dc.seed_store(FakeDc::Keys::None);
   store->set_auth_key(2, mtproto::Bytes(256, 0x42));
   PoolUnderTest pool(dc, store);

@@ -2,40 +2,29 @@
 // check that forgets it, the login-token notice and the lock released after the service.
 #include <gtest/gtest.h>
 
-#include <asio/co_spawn.hpp>
 #include <asio/thread_pool.hpp>
-#include <asio/use_future.hpp>
 #include <chrono>
-#include <cstdlib>
-#include <future>
 #include <string>
 #include <thread>
 
-#include "accounts.h"
 #include "auth/session_lock.h"
 #include "auth/telegram.h"
-#include "fake_dc.h"
 #include "mtproto/error.h"
 #include "service/service.h"
+#include "support/accounts.h"
+#include "support/fake_dc.h"
+#include "support/program/telegram.h"
 
 namespace service {
 namespace {
 
 using namespace std::chrono_literals;
 
-template <typename T>
-T run_on(asio::thread_pool& pool, asio::awaitable<T> coroutine) {
-  auto future = asio::co_spawn(pool, std::move(coroutine), asio::use_future);
-  if (future.wait_for(60s) != std::future_status::ready) std::abort();
-  return future.get();
-}
+using test_support::FakeDc;
+using test_support::run_on;
 
-config::Config config_for(const net_test::FakeDc& dc) {
-  config::Config config;
-  config.data_dir = dc.directory();
-  config.env[config::kApiIdKey] = "12345";
-  config.env[config::kApiHashKey] = "0123456789abcdef0123456789abcdef";
-  return config;
+config::Config config_for(const FakeDc& dc) {
+  return test_support::config_with_credentials(dc.directory());
 }
 
 // One operation: the checked client, or the error's text.
@@ -60,11 +49,11 @@ asio::awaitable<bool> login_notice_stored(Service& service) {
 
 class ServiceOnFakeDc : public ::testing::Test {
  protected:
-  ServiceOnFakeDc() { dc_.seed_store(net_test::FakeDc::Keys::Home); }
+  ServiceOnFakeDc() { dc_.seed_store(FakeDc::Keys::Home); }
 
   std::size_t state_checks() const { return dc_.calls("updates.getState").size(); }
 
-  net_test::FakeDc dc_{net_test::basic_account()};
+  FakeDc dc_{test_support::account("basic")};
   asio::thread_pool pool_{2};
 };
 

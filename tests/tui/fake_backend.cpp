@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "mtproto/error.h"
-#include "service/search_text.h"
+#include "service/chats/search_text.h"
 
 namespace tui::testing {
 namespace {

@@ -17,7 +17,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/output.h"
+#include "app/front_end.h"
 #include "app/worker_threads.h"
 #include "fake_backend.h"
 #include "tui/run/run.h"
@@ -42,18 +42,16 @@ int main(int argc, char** argv) {
   app::WorkerThreads workers(2);
   workers.start();
   const auto executor = workers.executor();
-  int status = 0;
+  int status = 101;
+  auto make_backend = [&] {
+    return std::make_shared<tui::testing::FakeBackend>(scenario, log, executor);
+  };
   asio::co_spawn(
       main_context,
-      tui::run([&] { return std::make_shared<tui::testing::FakeBackend>(scenario, log, executor); },
-               executor),
-      [&](const std::exception_ptr& failure) {
-        if (!failure) return;
-        try {
-          std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-          status = app::report_error("operation_failed", error, false, false);
-        }
+      app::run_front_end(tui::run(make_backend, executor), "operation_failed", false, false),
+      [&](const std::exception_ptr& failure, int result) {
+        if (failure) std::rethrow_exception(failure);
+        status = result;
       });
   main_context.run();
   workers.abandon();

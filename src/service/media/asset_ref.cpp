@@ -3,8 +3,8 @@
 #include <array>
 
 #include "mtproto/utf8.h"
-#include "service/chat_id.h"
-#include "service/tokens.h"
+#include "service/peers/chat_id.h"
+#include "service/tokens/tokens.h"
 
 namespace service::media {
 

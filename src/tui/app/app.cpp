@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "tui/app/durations.h"
-#include "tui/text.h"
+#include "tui/text/text.h"
 
 namespace tui::app {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tui/app/types.h"
-#include "tui/canvas.h"
-#include "tui/input.h"
+#include "tui/canvas/canvas.h"
+#include "tui/input/input.h"
 
 namespace tui::app {
 

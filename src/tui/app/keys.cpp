@@ -8,7 +8,7 @@
 #include "tui/app/app.h"
 #include "tui/app/durations.h"
 #include "tui/app/search_edit.h"
-#include "tui/text.h"
+#include "tui/text/text.h"
 
 namespace tui::app {
 namespace {

@@ -1,8 +1,8 @@
 // The chat search: every edit filters the loaded rows at once; the remote
 // search follows after a pause in typing (see tick).
 
-#include "service/search_text.h"
-#include "text/utf8.h"
+#include "service/chats/search_text.h"
+#include "text/trim.h"
 #include "tui/app/app.h"
 #include "tui/app/search_edit.h"
 

@@ -23,8 +23,8 @@ void read_input(InputChannel& sender, int stop_fd);
 
 class InputThread {
  public:
-  // Starts the detached thread; throws std::system_error when the system
-  // refuses.
+  // Starts the detached thread; throws mtproto::Error or std::system_error
+  // when the system refuses.
   static InputThread start(InputChannel sender);
 
   InputThread(InputThread&&) noexcept = default;

@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "tui/app/app.h"
-#include "tui/input.h"
+#include "tui/input/input.h"
 #include "tui/run/input_thread.h"
 #include "tui/run/loop_events.h"
 #include "tui/run/service_backend.h"
 #include "tui/run/tasks.h"
-#include "tui/terminal.h"
+#include "tui/terminal/terminal.h"
 #include "tui/view/view.h"
 
 namespace tui {

@@ -6,18 +6,24 @@
 #include <exception>
 #include <utility>
 
+#include "mtproto/error.h"
+
 namespace tui {
 namespace {
 
 // Runs one operation and turns its outcome into a result. Empty when the task
-// was aborted meanwhile: an aborted task answers nothing.
+// was aborted meanwhile: an aborted task answers nothing. A broken invariant
+// is no outcome: it stops the program, which first gives the terminal back.
 template <typename T>
 asio::awaitable<std::optional<app::Result<T>>> outcome(asio::awaitable<T> operation) {
   std::optional<app::Result<T>> result;
   try {
     result.emplace(co_await std::move(operation));
   } catch (const std::exception& error) {
+    if (!mtproto::is_operation_failure(error)) std::terminate();
     result.emplace(app::Failure{error.what()});
+  } catch (...) {
+    std::terminate();
   }
   const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
   if (state.cancelled() != asio::cancellation_type::none) result.reset();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tui/text.h"
+#include "tui/text/text.h"
 
 namespace tui::view {
 namespace {

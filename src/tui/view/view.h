@@ -7,7 +7,7 @@
 
 #include "tui/anim/anim.h"
 #include "tui/app/app.h"
-#include "tui/canvas.h"
+#include "tui/canvas/canvas.h"
 
 namespace tui::view {
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "../support/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace app {
 namespace {

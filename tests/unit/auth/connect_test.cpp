@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "../support/temp_dir.h"
 #include "auth/session_lock.h"
 #include "auth/telegram.h"
 #include "mtproto/error.h"
-#include "telegram_test_support.h"
+#include "support/program/telegram.h"
+#include "support/temp_dir.h"
 
 namespace auth {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "auth/qr_code.h"
 #include "mtproto/error.h"
-#include "../support/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace auth {
 namespace {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/temp_dir.h"
 #include "mtproto/error.h"
+#include "support/temp_dir.h"
 
 namespace auth {
 namespace {
@@ -31,7 +31,7 @@ std::string error_of(const std::filesystem::path& data_dir) {
 TEST(SessionLock, CreatesAPrivateEmptyFile) {
   test_support::TempDir dir;
   const mode_t old_mask = ::umask(0);
-  const config::UniqueFd lock = acquire_session_lock(dir.path());
+  const os::UniqueFd lock = acquire_session_lock(dir.path());
   ::umask(old_mask);
   ASSERT_TRUE(lock.valid());
   struct stat status {};
@@ -45,7 +45,7 @@ TEST(SessionLock, CreatesAPrivateEmptyFile) {
 TEST(SessionLock, SecondHolderIsRefusedUntilTheFirstCloses) {
   test_support::TempDir dir;
   {
-    const config::UniqueFd first = acquire_session_lock(dir.path());
+    const os::UniqueFd first = acquire_session_lock(dir.path());
     EXPECT_EQ(error_of(dir.path()), kInUse + ": Resource temporarily unavailable");
   }
   EXPECT_EQ(error_of(dir.path()), "acquired");
@@ -53,7 +53,7 @@ TEST(SessionLock, SecondHolderIsRefusedUntilTheFirstCloses) {
 
 TEST(SessionLock, HeldAcrossProcesses) {
   test_support::TempDir dir;
-  const config::UniqueFd held = acquire_session_lock(dir.path());
+  const os::UniqueFd held = acquire_session_lock(dir.path());
   const pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "../support/temp_dir.h"
 #include "mtproto/error.h"
+#include "support/temp_dir.h"
 
 namespace config {
 namespace {

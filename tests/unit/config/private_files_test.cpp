@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "../support/temp_dir.h"
 #include "mtproto/error.h"
+#include "support/temp_dir.h"
 
 namespace config {
 namespace {
@@ -55,7 +55,7 @@ class PrivateFiles : public ::testing::Test {
 TEST_F(PrivateFiles, CreatesMissingFileWithMode0600) {
   const Umask umask(0);
   const auto path = dir_ / "telegram.session";
-  UniqueFd file = open_private_file(path, FileCreation::OpenOrCreate);
+  os::UniqueFd file = open_private_file(path, FileCreation::OpenOrCreate);
   EXPECT_TRUE(file.valid());
   EXPECT_EQ(mode_of(path), 0600);
   EXPECT_NE(::fcntl(file.get(), F_GETFD) & FD_CLOEXEC, 0);
@@ -66,7 +66,7 @@ TEST_F(PrivateFiles, ExistingFileKeepsItsContentsAndBecomesPrivate) {
   const auto path = dir_ / "session.lock";
   std::ofstream(path) << "contents";
   ::chmod(path.c_str(), 0644);
-  UniqueFd file = open_private_file(path, FileCreation::OpenOrCreate);
+  os::UniqueFd file = open_private_file(path, FileCreation::OpenOrCreate);
   EXPECT_EQ(mode_of(path), 0600);
   EXPECT_EQ(read_all(path), "contents");
   char first = 0;

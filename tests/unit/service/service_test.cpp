@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "../auth/telegram_test_support.h"
-#include "../support/temp_dir.h"
 #include "mtproto/error.h"
+#include "support/program/telegram.h"
+#include "support/temp_dir.h"
 
 namespace service {
 namespace {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace text {
 namespace {
@@ -54,6 +57,32 @@ TEST(ParseDecimal, UnsignedRefusesMinusAndKeepsFullRange) {
   EXPECT_THROW(parse_decimal<std::uint64_t>("-0"), InvalidNumber);
   EXPECT_EQ(parse_decimal<std::int32_t>("2147483647"), INT32_MAX);
   EXPECT_THROW(parse_decimal<std::int32_t>("2147483648"), InvalidNumber);
+}
+
+TEST(ParseDecimal, TheFirstFaultFromTheLeftIsTheReason) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"99999999999999999999x", "number too large to fit in target type"},
+      {"-99999999999999999999x", "number too small to fit in target type"},
+      {"12x99999999999999999999", "invalid digit found in string"},
+  };
+  for (const auto& [input, reason] : cases) {
+    SCOPED_TRACE(input);
+    const auto read = read_decimal<std::int64_t>(input);
+    ASSERT_TRUE(std::holds_alternative<const char*>(read));
+    EXPECT_EQ(std::string(std::get<const char*>(read)), reason);
+  }
+}
+
+TEST(TryParseDecimal, SixteenBitsAcceptOnlyAnOptionalPlusAndDigits) {
+  const std::vector<std::pair<std::string, std::optional<std::uint16_t>>> cases = {
+      {"0", 0},   {"+5", 5},    {"0005", 5}, {"65535", 65535}, {"65536", {}}, {"99999999999", {}},
+      {"", {}},   {"+", {}},    {"-1", {}},  {"++1", {}},      {" 1", {}},    {"1 ", {}},
+      {"1a", {}}, {"0x10", {}},
+  };
+  for (const auto& [text, value] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(try_parse_decimal<std::uint16_t>(text), value);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The Node launcher end to end: a fake data center, a data directory seeded for it, and the
+// program answering `status` from it.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { API_ENV, FakeDc, loadAccount } from './fake_dc.mjs';
+
+test('a seeded data directory reaches the fake data center', async (t) => {
+  const directory = mkdtempSync(join(tmpdir(), 'vintorak-node-'));
+  t.after(() => rmSync(directory, { recursive: true, force: true }));
+  const dc = await FakeDc.start(join(directory, 'dc'), loadAccount('ada'));
+  t.after(() => dc.stop());
+  const dataDir = join(directory, 'data');
+  dc.seed(dataDir);
+
+  const out = execFileSync(process.env.VINTORAK_BIN, ['--data-dir', dataDir, 'status'], {
+    env: { PATH: process.env.PATH, HOME: directory, ...API_ENV },
+    encoding: 'utf8',
+  });
+  assert.deepEqual(JSON.parse(out), {
+    authorized: true,
+    name: 'Ada Lovelace',
+    session_file: join(dataDir, 'telegram.session'),
+    user_id: '1000',
+    username: 'ada',
+  });
+  assert.deepEqual(dc.methods(), ['updates.getState', 'users.getUsers']);
+  assert.equal((await dc.command({ ready: {} })).ok, true);
+  await assert.rejects(dc.command({ no_such_command: {} }), /refused/);
+});
