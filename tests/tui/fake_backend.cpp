@@ -79,8 +79,8 @@ FakeBackend::FakeBackend(json scenario, CallLog& log, asio::any_io_executor exec
   log_.write({{"event", "started"}, {"pid", ::getpid()}});
 }
 
-asio::awaitable<mtproto::async::Mutex::Guard> FakeBackend::begin(const std::string& op,
-                                                                 json request, Call& call) {
+asio::awaitable<mtproto::async::Mutex::Guard> FakeBackend::begin(std::string op, json request,
+                                                                 Call& call) {
   {
     const std::lock_guard lock(counts_mutex_);
     call.n = counts_[op]++;

@@ -61,8 +61,9 @@ class FakeBackend final : public Backend {
   };
 
   // Logs the call, takes the service lock like the real service, waits the
-  // scripted delay and fails when scripted to; the caller then answers.
-  asio::awaitable<mtproto::async::Mutex::Guard> begin(const std::string& op, nlohmann::json request,
+  // scripted delay and fails when scripted to; the caller then answers. `call`
+  // is lent: the caller co_awaits this at once.
+  asio::awaitable<mtproto::async::Mutex::Guard> begin(std::string op, nlohmann::json request,
                                                       Call& call);
   void finish(const std::string& op, const Call& call, const char* event);
   // One logged call that `answer` completes.

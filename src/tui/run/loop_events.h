@@ -99,7 +99,8 @@ class LoopSources {
   std::minstd_rand random_;
 };
 
-// The wait of one pass of the loop.
+// The wait of one pass of the loop. `sources` is lent: the loop co_awaits the
+// result at once.
 asio::awaitable<LoopEvent> poll_loop_events(LoopSources& sources, anim::Instant deadline);
 
 }  // namespace tui
