@@ -1,6 +1,7 @@
 """`vintorak tui` itself: it refuses to run without a terminal on both stdin and stdout,
-writing no escape byte, and on a terminal it shows the signed-out screen of an empty
-data directory (which needs no network) and leaves on q with the terminal restored."""
+writing no escape byte; on a terminal it shows the signed-out screen of an empty data
+directory (which needs no network), and over the fake data center it lists and searches
+the account's chats; it leaves on q with the terminal restored."""
 
 import json
 import os
@@ -8,7 +9,9 @@ import subprocess
 import tempfile
 import unittest
 
+from fake_dc import load_account
 from tui_session import TuiSession, TuiTestCase
+from vintorak_run import FakeDcTestCase
 
 BINARY = os.environ.get("VINTORAK_BIN", "")
 API = {"TELEGRAM_API_ID": "12345", "TELEGRAM_API_HASH": "0123456789abcdef0123456789abcdef"}
@@ -71,6 +74,37 @@ class CommandTest(TuiTestCase):
         with TuiSession({}, command=command) as session:
             session.wait_for_text("NotSignedIn")
             session.keys("q")
+            self.assertEqual(session.wait_for_exit(), 0)
+            self.assertRestored(session)
+
+
+class AgainstTheFakeDc(FakeDcTestCase, TuiTestCase):
+    def test_lists_and_searches_the_accounts_chats(self):
+        account = load_account(
+            "ada",
+            users=[{"id": 2000, "access_hash": "8000", "first_name": "Zuvra", "username": "zu"},
+                   {"id": 2002, "access_hash": "8002", "first_name": "Ólafur", "username": "oli"}],
+            channels=[{"id": 4000, "access_hash": "9000", "title": "Café Crème",
+                       "broadcast": True}],
+            dialogs=[{"peer": "user:2000", "unread_count": 3}, {"peer": "channel:4000"},
+                     {"peer": "user:2002"}],
+            messages={"user:2000": [{"id": 1, "date": 1699990001, "text": "a"}],
+                      "channel:4000": [{"id": 1, "date": 1699990000, "text": "news"}],
+                      "user:2002": [{"id": 3, "date": 1699990003, "text": "c"}]})
+        self.dc, data_dir = self.start_fake_dc(account)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
+               "TERM": "xterm-256color", **API}
+        command = ["env", "-i", *[f"{k}={v}" for k, v in env.items()],
+                   BINARY, "--data-dir", data_dir, "tui"]
+        with TuiSession({}, command=command) as session:
+            session.wait_for_text("Ólafur")
+            # Dialog order: the newest top message first.
+            self.assertEqual(session.lines()[:4],
+                             ["Ready", "> Ólafur", "  Zuvra (3)", "  Café Crème"])
+            session.text("/cr")
+            session.wait_until(lambda: session.lines()[:3] == ["Ready  /cr", "> Café Crème", ""],
+                               "the search")
+            session.keys("C-c")
             self.assertEqual(session.wait_for_exit(), 0)
             self.assertRestored(session)
 

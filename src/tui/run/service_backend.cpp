@@ -20,9 +20,8 @@ asio::awaitable<auth::LoginStatus> ServiceBackend::status() {
   co_return co_await service_.status();
 }
 
-asio::awaitable<models::ChatPage> ServiceBackend::list_chats(models::ListChatsRequest) {
-  operation_unavailable("list_chats");
-  co_return models::ChatPage{};
+asio::awaitable<models::ChatPage> ServiceBackend::list_chats(models::ListChatsRequest request) {
+  co_return co_await service_.list_chats(std::move(request));
 }
 
 asio::awaitable<models::MessagePage> ServiceBackend::read_chat(models::ReadChatRequest) {
