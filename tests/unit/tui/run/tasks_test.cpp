@@ -202,7 +202,13 @@ TEST_F(TasksTest, OpeningAChatIsNotStarvedByAStreamOfSearches) {
   EXPECT_THAT(received,
               ::testing::IsSupersetOf({"cancelled 1", "cancelled 3", "cancelled 4", "cancelled 5",
                                        "messages 2 user:9 ok", "chats 6 ok"}));
-  EXPECT_THAT(backend_->journal(), ElementsAre("list slow", "read user:9", "list q6"));
+  // The read had asked for the lock before every later search, so it comes next; a later
+  // search may still take the lock before its own abort reaches it.
+  const auto journal = backend_->journal();
+  ASSERT_GE(journal.size(), 3u);
+  EXPECT_EQ(journal[0], "list slow");
+  EXPECT_EQ(journal[1], "read user:9");
+  EXPECT_EQ(journal.back(), "list q6");
 }
 
 }  // namespace tui::tasks_test
