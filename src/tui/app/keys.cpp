@@ -6,7 +6,6 @@
 
 #include "mtproto/utf8.h"
 #include "tui/app/app.h"
-#include "tui/app/durations.h"
 #include "tui/app/search_edit.h"
 #include "tui/text/text.h"
 
