@@ -9,7 +9,7 @@ import time
 import unittest
 
 from fake_dc import load_account
-from vintorak_run import FakeDcTestCase
+from vintorak_run import FakeDcTestCase, VintorakTestCase
 
 BOB = {"id": 2000, "access_hash": "8000", "first_name": "Bob", "username": "bob"}
 NEWS = {"id": 4000, "access_hash": "9000", "title": "News", "broadcast": True}
@@ -44,6 +44,29 @@ def token_of(kind, payload):
 
 def ids(pages):
     return [message["id"] for page in pages for message in page["messages"]]
+
+
+class ReadWithoutTelegram(VintorakTestCase):
+    """The request is checked before credentials are read or the data directory is made."""
+
+    def test_arguments_come_before_the_credentials(self):
+        data_dir = os.path.join(self.cwd, "data")
+        cases = [
+            (["  "], "Chat must contain 1..512 bytes"),
+            (["user:1", "--until", "2024-01-01", "--since", "2024-01-01"],
+             "since must be before until"),
+            (["user:1", "--cursor", "messages.e30"],
+             "Invalid continuation or asset token data: "),
+            (["user:1"], "Set TELEGRAM_API_ID and TELEGRAM_API_HASH in the environment or .env, "
+                         "then run `vintorak login`"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                run = self.run_vintorak("--data-dir", data_dir, "read", *args)
+                self.assertEqual(run.status, 1)
+                error = self.assertErrorObject(run, "operation_failed")["error"]["message"]
+                self.assertTrue(error.startswith(message), error)
+        self.assertFalse(os.path.exists(data_dir))
 
 
 class ReadAgainstTheFakeDc(FakeDcTestCase):
