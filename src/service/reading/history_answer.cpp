@@ -1,5 +1,8 @@
 // The parts of the history iterator that need no Telegram: reading an answer and moving the
 // offset past what it delivered.
+#include <memory>
+#include <vector>
+
 #include "mtproto/error.h"
 #include "service/reading/history_iterator.h"
 #include "service/reading/history_walk.h"
