@@ -11,7 +11,8 @@ namespace mtproto::transport {
 namespace {
 
 void put_u32_le(Bytes& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 std::uint32_t get_u32_le(const std::uint8_t* bytes) {
@@ -69,8 +70,8 @@ Bytes encode_frame(Framing framing, ByteView payload, ByteView padding) {
   return out;
 }
 
-FrameReader::FrameReader(Framing framing, std::size_t max_frame_bytes)
-    : framing_(framing), max_frame_bytes_(max_frame_bytes) {}
+FrameReader::FrameReader(Framing framing, std::size_t max_frame_bytes, std::size_t read_bytes)
+    : framing_(framing), max_frame_bytes_(max_frame_bytes), read_bytes_(read_bytes) {}
 
 std::span<std::uint8_t> FrameReader::read_area() {
   if (receiving_large()) return std::span(large_).subspan(large_filled_);
@@ -81,7 +82,7 @@ std::span<std::uint8_t> FrameReader::read_area() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.size() - end_ < read_chunk_bytes) buffer_.resize(end_ + read_chunk_bytes);
+  if (buffer_.size() - end_ < read_bytes_) buffer_.resize(end_ + read_bytes_);
   return std::span(buffer_).subspan(end_);
 }
 
@@ -142,7 +143,7 @@ std::optional<Frame> FrameReader::next() {
   if (buffered < *length) {
     // A frame that one more read into the buffer could not complete gets a buffer of
     // its own, and the rest of it is read straight there.
-    if (*length > read_chunk_bytes) {
+    if (*length > read_bytes_) {
       large_.resize(*length);
       std::copy_n(begin, buffered, large_.begin());
       large_filled_ = buffered;

@@ -47,10 +47,12 @@ Bytes encode_frame(Framing framing, ByteView payload, ByteView padding = {});
 class FrameReader {
  public:
   static constexpr std::size_t default_max_frame_bytes = 8 * 1024 * 1024;
-  // The space offered for one read between frames.
+  // The space offered for one read between frames, unless the reader is given another: a frame
+  // longer than that is received into a buffer of its own.
   static constexpr std::size_t read_chunk_bytes = 64 * 1024;
 
-  explicit FrameReader(Framing framing, std::size_t max_frame_bytes = default_max_frame_bytes);
+  explicit FrameReader(Framing framing, std::size_t max_frame_bytes = default_max_frame_bytes,
+                       std::size_t read_bytes = read_chunk_bytes);
 
   // Where the next bytes of the stream go; never empty. Valid until the next call.
   std::span<std::uint8_t> read_area();
@@ -69,6 +71,7 @@ class FrameReader {
 
   Framing framing_;
   std::size_t max_frame_bytes_;
+  std::size_t read_bytes_;
   // Small frames, and the start of every frame, between begin_ and end_.
   Bytes buffer_;
   std::size_t begin_ = 0;

@@ -22,6 +22,7 @@ void tokens(Input data);             // continuation and asset tokens
 void request_json(Input data);       // the MCP tools' request records from a JSON text
 void terminal_input(Input data);     // the terminal UI's key, mouse and paste decoder
 void dotenv(Input data);             // the `.env` reader
+void mcp_line(Input data);           // the MCP server's line framing and message parser
 
 struct Target {
   std::string_view name;
@@ -36,6 +37,7 @@ inline constexpr Target kTargets[] = {
     {"request_json", request_json},
     {"terminal_input", terminal_input},
     {"dotenv", dotenv},
+    {"mcp_line", mcp_line},
 };
 
 // Stops the run with `what` on stderr when a property of the decoder does not hold.

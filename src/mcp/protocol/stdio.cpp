@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "mcp/protocol/lines.h"
 #include "mtproto/async/notification.h"
 #include "os/errors.h"
 
@@ -26,18 +27,8 @@ bool wait_until_ready(int fd, short events) {
   return os::retry_interrupted([&] { return ::poll(&ready, 1, -1); }) >= 0;
 }
 
-// Sends the complete lines of `buffer` and keeps the unfinished rest; false once `input` is closed.
-bool send_complete_lines(std::string& buffer, Input& input) {
-  std::size_t start = 0;
-  for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
-    if (!input.send(buffer.substr(start, end - start))) return false;
-  }
-  buffer.erase(0, start);
-  return true;
-}
-
 void read_until_end(int fd, Input input) {
-  std::string buffer;
+  LineSplitter lines;
   char chunk[65536];
   for (;;) {
     const ssize_t got = os::retry_interrupted([&] { return ::read(fd, chunk, sizeof chunk); });
@@ -48,11 +39,12 @@ void read_until_end(int fd, Input input) {
       break;
     }
     if (got == 0) {
-      if (!buffer.empty()) input.send(std::move(buffer));
+      if (auto last = lines.finish()) input.send(std::move(*last));
       break;
     }
-    buffer.append(chunk, static_cast<std::size_t>(got));
-    if (!send_complete_lines(buffer, input)) return;
+    for (std::string& line : lines.feed(std::string_view(chunk, static_cast<std::size_t>(got)))) {
+      if (!input.send(std::move(line))) return;  // the reader has closed its end
+    }
   }
   input.close();
 }

@@ -17,9 +17,11 @@ using mtproto::transport::Frame;
 using mtproto::transport::FrameReader;
 using mtproto::transport::Framing;
 
-// Above the reader's read size, so long frames take their own buffer; small, so fuzzing stays
-// quick.
-constexpr std::size_t kMaxFrameBytes = 2 * FrameReader::read_chunk_bytes;
+// A read size small enough that frames longer than one read, which take a buffer of their own,
+// complete within an input; and buffers small enough that fuzzing stays quick. Frames above the
+// limit are reachable too.
+constexpr std::size_t kReadBytes = 64;
+constexpr std::size_t kMaxFrameBytes = 1024;
 
 struct Cut {
   std::vector<Frame> frames;
@@ -66,12 +68,12 @@ void frame_reader(Input data) {
   const std::uint8_t piece_seed = data[1];
   const Input stream = data.subspan(2);
 
-  FrameReader whole(framing, kMaxFrameBytes);
+  FrameReader whole(framing, kMaxFrameBytes, kReadBytes);
   Cut at_once;
   whole.feed(stream);
   drain(whole, at_once);
 
-  FrameReader pieces(framing, kMaxFrameBytes);
+  FrameReader pieces(framing, kMaxFrameBytes, kReadBytes);
   Cut in_pieces;
   std::size_t position = 0;
   std::size_t step = piece_seed;
