@@ -44,10 +44,11 @@ export class Connection {
     if (!this.dc.fake.quiet) process.stderr.write(`fake DC ${this.dc.id}: ${message}\n`);
   }
 
-  close() {
+  // `flush`: what was written still leaves before the connection ends.
+  close({ flush = false } = {}) {
     if (this.closed) return;
     this.closed = true;
-    this.socket.destroy();
+    if (!flush) this.socket.destroy();
     this.dc.connections.delete(this);
     for (const session of this.dc.sessionsOf(this)) session.connection = null;
   }
@@ -62,7 +63,31 @@ export class Connection {
   }
 
   send(payload) {
-    if (!this.closed) this.socket.write(this.transport.frame(payload));
+    if (!this.closed && !this.poisoned) this.socket.write(this.transport.frame(payload));
+  }
+
+  // Sends the first half of the frame of `payload` and closes: a connection lost mid-answer.
+  sendCut(payload) {
+    if (this.closed) return;
+    const frame = this.transport.frame(payload);
+    this.log({ kind: 'injected', action: 'cut_frame', bytes: frame.length });
+    this.socket.end(frame.subarray(0, Math.max(1, frame.length >> 1)));
+    this.close({ flush: true });
+  }
+
+  // Instead of `payload`, the header of a frame longer than any client takes and a few bytes of
+  // it. The stream cannot go on after that, so nothing more is sent; the client has to give
+  // the connection up.
+  sendOversized(payload) {
+    if (this.closed || this.poisoned) return;
+    const length = 32 * 1024 * 1024;
+    const header = this.transport.framing === 'abridged'
+      ? Buffer.from([0x7f, (length / 4) & 255, ((length / 4) >> 8) & 255, ((length / 4) >> 16) & 255])
+      : Buffer.from([length & 255, (length >> 8) & 255, (length >> 16) & 255, (length >>> 24) & 255]);
+    const start = Buffer.concat([header, payload.subarray(0, 64)]);
+    this.log({ kind: 'injected', action: 'oversized_frame', announced: length });
+    this.socket.write(this.transport.encrypt ? this.transport.encrypt(start) : start);
+    this.poisoned = true;
   }
 
   onData(data) {
@@ -123,14 +148,7 @@ export class Connection {
 
     if (!this.checkMsgId(session, message)) return;
     if (!keyRecord.salts.has(message.salt)) {
-      session.queue(serializeObject({
-        _: 'mt_bad_server_salt',
-        badMsgId: message.msgId,
-        badMsgSeqno: message.seqNo,
-        errorCode: 48,
-        newServerSalt: keyRecord.salt,
-      }), { contentRelated: false });
-      this.log({ kind: 'service', method: 'bad_server_salt', msg_id: message.msgId, session_id: session.id });
+      this.refuseSalt(session, message);
       return;
     }
     if (!session.announced) {
@@ -167,6 +185,21 @@ export class Connection {
     } else if (this.checkSeqNo(session, message)) {
       this.onMessage(session, message);
     }
+  }
+
+  // bad_server_salt for `message`, naming the key's current salt. `unread`: the message had
+  // been taken in already, so it is forgotten (neither seen nor acknowledged) and may come again
+  // with its msg_id.
+  refuseSalt(session, message, { unread = false } = {}) {
+    if (unread) session.forget(message.msgId);
+    session.queue(serializeObject({
+      _: 'mt_bad_server_salt',
+      badMsgId: message.msgId,
+      badMsgSeqno: message.seqNo,
+      errorCode: 48,
+      newServerSalt: session.keyRecord.salt,
+    }), { contentRelated: false });
+    this.log({ kind: 'service', method: 'bad_server_salt', msg_id: message.msgId, session_id: session.id });
   }
 
   badMsg(session, message, code) {
@@ -248,7 +281,7 @@ export class Connection {
         return;
       default:
         if (entry?.kind === 'method' && !body._.startsWith('mt_')) {
-          this.dc.fake.dispatch({ dc: this.dc, connection: this, session, msgId: message.msgId, request: body });
+          this.dc.fake.dispatch({ dc: this.dc, connection: this, session, msgId: message.msgId, seqNo: message.seqNo, request: body });
           return;
         }
         this.log({ kind: 'service', method: displayName(body._), params: body, ...base });
@@ -279,6 +312,16 @@ export class Session {
     this.answers = new Map();
     this.contentSent = 0;
     this.flushScheduled = false;
+  }
+
+  // The next envelope leaves in a broken frame: 'cut' or 'oversized'.
+  breakNextFrame(how) {
+    this.frameFault = how;
+  }
+
+  forget(msgId) {
+    this.seen.delete(msgId.toString());
+    this.pendingAcks = this.pendingAcks.filter((id) => id !== msgId);
   }
 
   ack(msgId) {
@@ -346,6 +389,11 @@ export class Session {
     const envelope = messages.length === 1
       ? messages[0]
       : { msgId: this.dc.clock.next('other'), seqNo: this.seqNo(false), body: msgContainer(messages) };
-    connection.send(encryptToClient(this.keyRecord.key, { salt: this.keyRecord.salt, sessionId: this.id, ...envelope }));
+    const encrypted = encryptToClient(this.keyRecord.key, { salt: this.keyRecord.salt, sessionId: this.id, ...envelope });
+    const fault = this.frameFault;
+    this.frameFault = undefined;
+    if (fault === 'cut') connection.sendCut(encrypted);
+    else if (fault === 'oversized') connection.sendOversized(encrypted);
+    else connection.send(encrypted);
   }
 }

@@ -99,7 +99,7 @@ export class FakeDc {
 
   // One API request (already taken out of its envelope): log it, apply any injected
   // fault, run its handler and queue the answer on the session.
-  dispatch({ dc, connection, session, msgId, request }) {
+  dispatch({ dc, connection, session, msgId, seqNo, request }) {
     const { request: inner, wrappers } = unwrapRequest(request);
     const method = inner._;
     const init = wrappers.find((w) => w._ === 'initConnection');
@@ -118,6 +118,13 @@ export class FakeDc {
       auth_key_id: session.keyRecord.id,
       ...(action ? { injected: action } : {}),
     });
+    if (action?.badSalt) {
+      // The salt changed just before the request arrived: it is refused unread, and the
+      // client sends it again with the new salt.
+      dc.rotateSalt(session.keyRecord);
+      connection.refuseSalt(session, { msgId, seqNo }, { unread: true });
+      return;
+    }
     this.run({ dc, connection, session, msgId, method, params: inner, wrappers, action }).catch((err) => {
       this.log.write({ dc: dc.id, conn: connection.id, kind: 'server_error', method, message: String(err.stack ?? err) });
       if (!this.quiet) process.stderr.write(`fake DC ${dc.id}: ${method} failed: ${err.stack ?? err}\n`);
@@ -129,6 +136,8 @@ export class FakeDc {
     if (action?.delayMs) await sleep(action.delayMs);
     const replaces = action && (action.drop || action.error || action.result !== undefined || action.noAnswer);
     if (replaces && !action.apply) {
+      if (action.cutFrame) session.breakNextFrame('cut');
+      if (action.oversizedFrame) session.breakNextFrame('oversized');
       this.answerInjected({ connection, session, msgId, action });
       return;
     }
@@ -141,6 +150,8 @@ export class FakeDc {
       if (!(err instanceof RpcError)) throw err;
       answer = { error: err };
     }
+    if (action?.cutFrame) session.breakNextFrame('cut');
+    if (action?.oversizedFrame) session.breakNextFrame('oversized');
     // With `apply` the handler's changes stay while the injected action replaces its answer.
     if (replaces) this.answerInjected({ connection, session, msgId, action });
     else if (answer.error) session.answerError(msgId, answer.error.code, answer.error.rpcMessage);

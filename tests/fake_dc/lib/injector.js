@@ -1,6 +1,6 @@
 // Scripted faults: per-method RPC errors, delays, canned answers, answers withheld,
-// dropped connections and reshaped file chunks, each rule applied a limited number of
-// times.
+// dropped connections, broken frames, refused salts and reshaped file chunks, each rule
+// applied a limited number of times.
 import { toJsonValue } from './json_log.js';
 
 // The error code Telegram uses for a given error name.
@@ -23,7 +23,7 @@ function matches(value, pattern) {
 }
 
 function checkRule(rule) {
-  const known = new Set(['method', 'dc', 'match', 'skip', 'times', 'error', 'code', 'delay_ms', 'drop', 'result', 'apply', 'no_answer', 'cut_chunk', 'extend_chunk', 'drop_after_messages']);
+  const known = new Set(['method', 'dc', 'match', 'skip', 'times', 'error', 'code', 'delay_ms', 'drop', 'result', 'apply', 'no_answer', 'cut_chunk', 'extend_chunk', 'drop_after_messages', 'cut_frame', 'oversized_frame', 'bad_salt']);
   for (const key of Object.keys(rule)) if (!known.has(key)) throw new Error(`unknown injection key ${key}`);
   if (rule.drop_after_messages === undefined && rule.method === undefined) throw new Error('an injection rule needs method or drop_after_messages');
 }
@@ -45,7 +45,7 @@ export class Injector {
   }
 
   // The action for one request, or null: {error}, {delayMs}, {drop}, {result},
-  // {noAnswer}, {apply}, {cutChunk}, {extendChunk}.
+  // {noAnswer}, {apply}, {cutChunk}, {extendChunk}, {cutFrame}, {oversizedFrame}, {badSalt}.
   forRequest(dcId, method, params) {
     const jsonParams = toJsonValue(params);
     for (const rule of this.rules) {
@@ -66,6 +66,9 @@ export class Injector {
       if (rule.apply) action.apply = true;
       if (rule.cut_chunk !== undefined) action.cutChunk = rule.cut_chunk;
       if (rule.extend_chunk !== undefined) action.extendChunk = rule.extend_chunk;
+      if (rule.cut_frame) action.cutFrame = true;
+      if (rule.oversized_frame) action.oversizedFrame = true;
+      if (rule.bad_salt) action.badSalt = true;
       return action;
     }
     return null;

@@ -113,3 +113,38 @@ test('with apply the handler\'s changes stay while the answer is withheld', () =
   assert.equal(rpcEntries(fake, 'messages.readHistory')[0].injected.noAnswer, true);
   session.close();
 }));
+
+test('a refused salt is rotated and the resent request is answered once', () => withFake([{ method: 'updates.getState', bad_salt: true }], async (fake) => {
+  const session = await openSession(fake, 2, { salt: serverSalt(fake, 2) });
+  const before = serverSalt(fake, 2);
+  assert.equal((await session.invoke(getState)).value._, 'updates.state');
+  assert.notEqual(serverSalt(fake, 2), before);
+  assert.equal(session.salt, serverSalt(fake, 2));
+  const refusals = fake.log.entries.filter((e) => e.kind === 'service' && e.method === 'bad_server_salt');
+  assert.equal(refusals.length, 1);
+  assert.deepEqual(rpcEntries(fake, 'updates.getState').map((e) => Boolean(e.injected?.badSalt)), [true, false]);
+  session.close();
+}));
+
+test('an answer can leave in a cut frame or in one announcing too many bytes', () => withFake([
+  { method: 'updates.getState', cut_frame: true },
+  { method: 'users.getUsers', oversized_frame: true },
+], async (fake) => {
+  const cut = await openSession(fake, 2);
+  await assert.rejects(cut.invoke(getState), /connection closed/);
+  assert.equal(fake.log.entries.filter((e) => e.kind === 'injected' && e.action === 'cut_frame').length, 1);
+
+  const session = await openSession(fake, 2, { salt: serverSalt(fake, 2) });
+  let answered = false;
+  session.invoke({ _: 'users.getUsers', id: [{ _: 'inputUserSelf' }] }).then(() => (answered = true), () => {});
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(answered, false);
+  const announced = session.transport.pending.readUInt32LE(0);
+  assert.ok(announced > 16 * 1024 * 1024, `announced ${announced}`);
+  // Nothing more is sent on that connection, not even the answer to a ping.
+  let ponged = false;
+  session.invoke({ _: 'mt_ping', pingId: Long.fromNumber(1) }).then(() => (ponged = true), () => {});
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  assert.equal(ponged, false);
+  session.close();
+}));
