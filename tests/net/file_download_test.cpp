@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "mtproto/crypto/sha.h"
 #include "net/pool_fixture.h"
+#include "support/hex.h"
 
 namespace net_test {
 namespace {
@@ -19,17 +24,18 @@ using mtproto::net::kFileChunkSize;
 nlohmann::json files_account() {
   nlohmann::json described = account("basic");
   described["files"] = {{{"location", "document:1"}, {"dc", 2}, {"size", kFileChunkSize}},
-                      {{"location", "document:2"}, {"dc", 2}, {"size", kFileChunkSize + 1}},
-                      {{"location", "document:3"}, {"dc", 2}, {"size", 2 * kFileChunkSize}}};
+                        {{"location", "document:2"}, {"dc", 2}, {"size", kFileChunkSize + 1}},
+                        {{"location", "document:3"}, {"dc", 2}, {"size", 2 * kFileChunkSize}}};
   return described;
 }
 
 // The sizes of the chunks handed out, or the error's text after them.
 asio::awaitable<std::string> chunk_sizes(mtproto::net::Client client, std::int64_t id,
                                          std::optional<std::int64_t> announced) {
+  const auto executor = co_await asio::this_coro::executor;
   auto location = mtproto::tl::make<mtproto::tl::inputDocumentFileLocation>();
   location->id = id;
-  FileDownload download(client, 2, location, announced);
+  FileDownload download(client, executor, 2, location, announced);
   std::string sizes;
   try {
     while (auto chunk = co_await download.next()) sizes += std::to_string(chunk->size()) + " ";
@@ -37,6 +43,33 @@ asio::awaitable<std::string> chunk_sizes(mtproto::net::Client client, std::int64
     sizes += error.joined();
   }
   co_return sizes;
+}
+
+// The SHA-256 of the whole file, read through the download.
+asio::awaitable<std::string> file_digest(mtproto::net::Client client, std::int64_t id,
+                                         std::int64_t announced) {
+  const auto executor = co_await asio::this_coro::executor;
+  auto location = mtproto::tl::make<mtproto::tl::inputDocumentFileLocation>();
+  location->id = id;
+  FileDownload download(client, executor, 2, location, announced);
+  mtproto::crypto::Sha256 digest;
+  while (auto chunk = co_await download.next()) digest.update(*chunk);
+  const auto sum = digest.finish();
+  co_return test_support::to_hex(sum);
+}
+
+// Takes the first chunk and drops the download while the second is still asked for.
+asio::awaitable<std::size_t> first_chunk_only(mtproto::net::Client client, std::int64_t id,
+                                              std::int64_t announced) {
+  const auto executor = co_await asio::this_coro::executor;
+  auto location = mtproto::tl::make<mtproto::tl::inputDocumentFileLocation>();
+  location->id = id;
+  FileDownload download(client, executor, 2, location, announced);
+  auto first = co_await download.next();
+  // The second chunk is on its way now; give it time to reach the data center.
+  asio::steady_timer wait(executor, std::chrono::milliseconds(200));
+  co_await wait.async_wait(asio::use_awaitable);
+  co_return first ? first->size() : 0;
 }
 
 TEST(FileDownload, EndsAtAShortChunkOrAtTheAnnouncedSize) {
@@ -66,6 +99,41 @@ TEST(FileDownload, EndsAtAShortChunkOrAtTheAnnouncedSize) {
     EXPECT_EQ(now - requests, c.requests) << c.id;
     requests = now;
   }
+}
+
+// With the size known, the next chunk is asked for before the current one is handed out; a
+// chunk that overtakes the one before it still comes out in file order.
+TEST(FileDownload, ChunksInFlightComeOutInFileOrder) {
+  nlohmann::json described = account("basic");
+  described["files"] = {{{"location", "document:4"}, {"dc", 2}, {"size", 4 * kFileChunkSize + 7}}};
+  FakeDc dc(described);
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  // The second chunk's answer is held back until the third's has gone out.
+  dc.command({{"inject",
+               {{"method", "upload.getFile"},
+                {"match", {{"offset", kFileChunkSize}}},
+                {"delay_ms", 500}}}});
+  EXPECT_EQ(pool.run(file_digest(pool.client(), 4, 4 * kFileChunkSize + 7)),
+            dc.ready()["files"][0]["sha256"].get<std::string>());
+  const auto requests = dc.calls("upload.getFile");
+  ASSERT_EQ(requests.size(), 5u);
+  std::vector<std::int64_t> offsets;
+  for (const auto& request : requests) offsets.push_back(request["params"]["offset"]);
+  EXPECT_EQ(offsets, (std::vector<std::int64_t>{0, kFileChunkSize, 2 * kFileChunkSize,
+                                                3 * kFileChunkSize, 4 * kFileChunkSize}));
+}
+
+// Dropping a download abandons the request it still has in flight; the pool goes on serving.
+TEST(FileDownload, DroppedDownloadLeavesThePoolWorking) {
+  FakeDc dc(files_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  dc.command({{"inject",
+               {{"method", "upload.getFile"},
+                {"match", {{"offset", kFileChunkSize}}},
+                {"no_answer", true}}}});
+  EXPECT_EQ(pool.run(first_chunk_only(pool.client(), 3, 2 * kFileChunkSize)), kFileChunkSize);
+  EXPECT_EQ(pool.run(chunk_sizes(pool.client(), 1, kFileChunkSize)),
+            std::to_string(kFileChunkSize) + " ");
 }
 
 TEST(FileDownload, ChunkLongerThanAskedIsAnError) {

@@ -71,8 +71,8 @@ asio::awaitable<models::DownloadedMedia> Service::download_media(
   RemoteFile remote = remote_file(*current.media);
   std::optional<std::int64_t> announced;
   if (asset.size_bytes) announced = static_cast<std::int64_t>(*asset.size_bytes);
-  mtproto::net::FileDownload download(telegram->client(), remote.dc, std::move(remote.location),
-                                      announced);
+  mtproto::net::FileDownload download(telegram->client(), workers_, remote.dc,
+                                      std::move(remote.location), announced);
   const std::uint64_t written =
       co_await download_into_cache(std::move(download), paths, max_bytes, asset.size_bytes);
   co_return downloaded(std::move(request.asset_id), paths, asset.mime_type, written, false);
