@@ -1,9 +1,13 @@
 #pragma once
 
 #include <asio/any_io_executor.hpp>
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
-#include <asio/co_spawn.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
+#include <exception>
 #include <type_traits>
 #include <utility>
 
@@ -17,20 +21,69 @@ asio::any_io_executor blocking_executor();
 
 namespace detail {
 
-template <class Work>
-asio::awaitable<std::invoke_result_t<Work&>> call_blocking(Work work) {
-  co_return work();
-}
+// Runs the work on the blocking pool and hands its outcome to the caller's executor together
+// with the caller's work guard: once the outcome is posted, the pool's thread holds nothing of
+// the caller's, so the caller's context may end as soon as it has taken the outcome.
+struct InitiateBlocking {
+  template <class Handler, class Work>
+  void operator()(Handler handler, Work work) const {
+    auto guard = asio::make_work_guard(asio::get_associated_executor(handler));
+    asio::post(blocking_executor(), [handler = std::move(handler), work = std::move(work),
+                                     guard = std::move(guard)]() mutable {
+      using Result = std::invoke_result_t<Work&>;
+      std::exception_ptr error;
+      const auto caller = guard.get_executor();
+      if constexpr (std::is_void_v<Result>) {
+        try {
+          // Whatever the work owns (an open file) is released here, before the caller resumes.
+          Work running = std::move(work);
+          running();
+        } catch (...) {
+          error = std::current_exception();
+        }
+        asio::post(caller,
+                   [handler = std::move(handler), guard = std::move(guard), error]() mutable {
+                     guard.reset();
+                     std::move(handler)(error);
+                   });
+      } else {
+        Result value{};
+        try {
+          Work running = std::move(work);
+          value = running();
+        } catch (...) {
+          error = std::current_exception();
+        }
+        asio::post(caller, [handler = std::move(handler), guard = std::move(guard), error,
+                            value = std::move(value)]() mutable {
+          guard.reset();
+          std::move(handler)(error, std::move(value));
+        });
+      }
+    });
+  }
+};
+
+template <class Result>
+struct BlockingSignature {
+  using type = void(std::exception_ptr, Result);
+};
+
+template <>
+struct BlockingSignature<void> {
+  using type = void(std::exception_ptr);
+};
 
 }  // namespace detail
 
 // Runs `work` on the blocking pool and resumes the caller on its own executor with what `work`
-// returned or threw. `work` is taken by value: it lives on the pool until it has run, so it
-// must own what it uses (or borrow from a caller that co_awaits this at once).
+// returned (default-constructible) or threw. `work` is taken by value and runs on another
+// thread, so it must own what it uses (or borrow from a caller that co_awaits this at once).
 template <class Work>
 asio::awaitable<std::invoke_result_t<Work&>> run_blocking(Work work) {
-  return asio::co_spawn(blocking_executor(), detail::call_blocking(std::move(work)),
-                        asio::use_awaitable);
+  using Signature = typename detail::BlockingSignature<std::invoke_result_t<Work&>>::type;
+  return asio::async_initiate<const asio::use_awaitable_t<>&, Signature>(
+      detail::InitiateBlocking{}, asio::use_awaitable, std::move(work));
 }
 
 }  // namespace os
