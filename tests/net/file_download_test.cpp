@@ -29,13 +29,17 @@ nlohmann::json files_account() {
   return described;
 }
 
+mtproto::tl::Ptr<mtproto::tl::InputFileLocation> document(std::int64_t id) {
+  auto location = mtproto::tl::make<mtproto::tl::inputDocumentFileLocation>();
+  location->id = id;
+  return location;
+}
+
 // The sizes of the chunks handed out, or the error's text after them.
 asio::awaitable<std::string> chunk_sizes(mtproto::net::Client client, std::int64_t id,
                                          std::optional<std::int64_t> announced) {
   const auto executor = co_await asio::this_coro::executor;
-  auto location = mtproto::tl::make<mtproto::tl::inputDocumentFileLocation>();
-  location->id = id;
-  FileDownload download(client, executor, 2, location, announced);
+  FileDownload download(client, executor, 2, document(id), announced);
   std::string sizes;
   try {
     while (auto chunk = co_await download.next()) sizes += std::to_string(chunk->size()) + " ";
@@ -49,9 +53,7 @@ asio::awaitable<std::string> chunk_sizes(mtproto::net::Client client, std::int64
 asio::awaitable<std::string> file_digest(mtproto::net::Client client, std::int64_t id,
                                          std::int64_t announced) {
   const auto executor = co_await asio::this_coro::executor;
-  auto location = mtproto::tl::make<mtproto::tl::inputDocumentFileLocation>();
-  location->id = id;
-  FileDownload download(client, executor, 2, location, announced);
+  FileDownload download(client, executor, 2, document(id), announced);
   mtproto::crypto::Sha256 digest;
   while (auto chunk = co_await download.next()) digest.update(*chunk);
   const auto sum = digest.finish();
@@ -62,9 +64,7 @@ asio::awaitable<std::string> file_digest(mtproto::net::Client client, std::int64
 asio::awaitable<std::size_t> first_chunk_only(mtproto::net::Client client, std::int64_t id,
                                               std::int64_t announced) {
   const auto executor = co_await asio::this_coro::executor;
-  auto location = mtproto::tl::make<mtproto::tl::inputDocumentFileLocation>();
-  location->id = id;
-  FileDownload download(client, executor, 2, location, announced);
+  FileDownload download(client, executor, 2, document(id), announced);
   auto first = co_await download.next();
   // The second chunk is on its way now; give it time to reach the data center.
   asio::steady_timer wait(executor, std::chrono::milliseconds(200));

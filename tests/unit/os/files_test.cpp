@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "mtproto/error.h"
@@ -14,13 +13,6 @@
 
 namespace os {
 namespace {
-
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(Files, StatusLooksAtTheLinkItself) {
   test_support::TempDir dir;
@@ -61,7 +53,7 @@ TEST(Files, WrittenSyncedAndRenamedOverAnOlderFile) {
   }
   rename_file(dir / "new", dir / "final");
   sync_directory(dir.path());
-  EXPECT_EQ(contents(dir / "final"), "new bytes");
+  EXPECT_EQ(test_support::file_text(dir / "final"), "new bytes");
   EXPECT_FALSE(std::filesystem::exists(dir / "new"));
   EXPECT_THROW(rename_file(dir / "new", dir / "final"), mtproto::Error);
 }

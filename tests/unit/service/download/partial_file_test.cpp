@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "mtproto/error.h"
@@ -13,13 +12,6 @@
 
 namespace service {
 namespace {
-
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(PartialFile, DropRemovesTheFileItCreatedAndReleaseKeepsIt) {
   test_support::TempDir dir;
@@ -55,7 +47,7 @@ TEST(PartialFile, FailedCreateLeavesTheFileThatWasThere) {
   } catch (const mtproto::Error& error) {
     EXPECT_EQ(error.joined(), "Cannot open private file " + path.string() + ": File exists");
   }
-  EXPECT_EQ(contents(path), "someone else's");
+  EXPECT_EQ(test_support::file_text(path), "someone else's");
 }
 
 }  // namespace
