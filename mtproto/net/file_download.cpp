@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mtproto/async/channel.h"
-#include "mtproto/error.h"
+#include "mtproto/check.h"
 
 namespace mtproto::net {
 
@@ -90,7 +90,8 @@ struct FileDownload::State {
     }
     for (;;) {
       std::optional<Arrival> arrival = co_await arrivals.receive();
-      if (!arrival) throw Error("Telegram file download was stopped");
+      // Only the download's end closes the channel, and no call outlives the download.
+      VINTORAK_CHECK(arrival, "file download's arrivals closed while a chunk was awaited");
       if (arrival->offset == offset) co_return std::move(*arrival);
       early.push_back(std::move(*arrival));
     }
