@@ -166,6 +166,21 @@ class MediaAgainstTheFakeDc(FakeDcTestCase):
             self.assertFalse({"escape", "re", "port.pdf"} & set(directories + files))
         self.assertEqual(len(self.cache_entries()), 3)
 
+    def test_assets_that_read_reports_download_as_announced(self):
+        run = self.run_with_data(self.data_dir, "read", "user:2000", "--count", "20")
+        self.assertEqual(run.status, 0, run.out + run.err)
+        assets = {message["id"]: message["media"][0] for message in run.json()["messages"]
+                  if message["media"]}
+        self.assertEqual(sorted(assets), sorted(MEDIA_IDS))
+        for message in (PHOTO, DOCUMENT):
+            with self.subTest(message=message):
+                asset = assets[message]
+                self.assertEqual(asset["asset_id"], bob_asset(message))
+                result = self.download(asset["asset_id"])
+                self.assertEqual(result["size_bytes"], asset["size_bytes"])
+                self.assertEqual(result["mime_type"], asset["mime_type"])
+                self.assertEqual(os.path.getsize(result["path"]), asset["size_bytes"])
+
     def test_second_call_answers_from_the_cache_after_looking_the_message_up(self):
         token = bob_asset(DOCUMENT)
         first = self.download(token)
