@@ -41,14 +41,10 @@ TEST(ChatKindLabel, NamesTheKindAndTheHandle) {
     const char* label;
   };
   const Case cases[] = {
-      {"user", std::nullopt, "personal chat"},
-      {"user", "ada", "@ada"},
-      {"group", std::nullopt, "group"},
-      {"group", "club", "group · @club"},
-      {"channel", "news", "channel · @news"},
-      {"channel", std::nullopt, "channel"},
-      {"bot", std::nullopt, "personal chat"},
-      {"user", "a\x1b[2Jb\u202e", "@a[2Jb"},
+      {"user", std::nullopt, "personal chat"}, {"user", "ada", "@ada"},
+      {"group", std::nullopt, "group"},        {"group", "club", "group · @club"},
+      {"channel", "news", "channel · @news"},  {"channel", std::nullopt, "channel"},
+      {"bot", std::nullopt, "personal chat"},  {"user", "a\x1b[2Jb\u202e", "@a[2Jb"},
   };
   for (const Case& c : cases) {
     models::ChatSummary chat;
@@ -64,9 +60,9 @@ TEST(AvatarInitial, TakesTheFirstNarrowLetterOrDigitInUpperCase) {
     const char* initial;
   };
   const Case cases[] = {
-      {"alice", "A"},       {" bob", "B"},     {"🎉🎉", "•"},     {"!!!", "•"},
-      {"", "•"},            {"42 club", "4"},  {"ßtraße", "SS"}, {"日本 team", "T"},
-      {"\u202eevil", "E"},  {"élan", "É"},     {"— ω", "Ω"},
+      {"alice", "A"},      {" bob", "B"},    {"🎉🎉", "•"},      {"!!!", "•"},
+      {"", "•"},           {"42 club", "4"}, {"ßtraße", "SS"}, {"日本 team", "T"},
+      {"\u202eevil", "E"}, {"élan", "É"},    {"— ω", "Ω"},
   };
   for (const Case& c : cases) EXPECT_EQ(avatar_initial(c.name), c.initial) << c.name;
 }
