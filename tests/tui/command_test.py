@@ -72,7 +72,8 @@ class CommandTest(TuiTestCase):
         command = ["env", "-i", *[f"{k}={v}" for k, v in self.env.items()],
                    BINARY, "--data-dir", self.data_dir, "tui"]
         with TuiSession({}, command=command) as session:
-            session.wait_for_text("NotSignedIn")
+            session.wait_for_text("Not signed in")
+            self.assertIn("r check again · q quit", session.screen())
             session.keys("q")
             self.assertEqual(session.wait_for_exit(), 0)
             self.assertRestored(session)
@@ -99,10 +100,11 @@ class AgainstTheFakeDc(FakeDcTestCase, TuiTestCase):
         with TuiSession({}, command=command) as session:
             session.wait_for_text("Ólafur")
             # Dialog order: the newest top message first.
-            self.assertEqual(session.lines()[:4],
-                             ["Ready", "> Ólafur", "  Zuvra (3)", "  Café Crème"])
+            session.wait_until(lambda: session.chat_rows() == [
+                ("Ólafur", None, True), ("Zuvra", "3", False), ("Café Crème", None, False)],
+                "the rows")
             session.text("/cr")
-            session.wait_until(lambda: session.lines()[:3] == ["Ready  /cr", "> Café Crème", ""],
+            session.wait_until(lambda: session.chat_rows() == [("Café Crème", None, True)],
                                "the search")
             session.keys("C-c")
             self.assertEqual(session.wait_for_exit(), 0)
