@@ -14,6 +14,8 @@ class ErrorsTest(TuiTestCase):
                     "calls": {"list_chats": [{}, {"error": "FLOOD_WAIT_3"}]}}
         with TuiSession(scenario) as session:
             session.wait_for_text("Chat 3")
+            # The toast cannot be made before the key that leads to it.
+            pressed = time.monotonic()
             session.keys("r")
             session.wait_for_text("▌ FLOOD_WAIT_3")
             x, y = session.find("▌ FLOOD_WAIT_3")
@@ -22,10 +24,10 @@ class ErrorsTest(TuiTestCase):
             self.assertEqual(x, 100 - 2 - len("FLOOD_WAIT_3") - 5)
             # Below the rows, cut to the list pane's 28 columns of text.
             self.assertIn("   Couldn't load more · r to re\n", session.screen())
-            started = time.monotonic()
+            # It lives 5.2 s.
             session.wait_until(lambda: "FLOOD_WAIT_3" not in session.screen(), "the toast gone",
-                               timeout=8)
-            self.assertGreater(time.monotonic() - started, 4.0)
+                               timeout=15)
+            self.assertGreater(time.monotonic() - pressed, 5.2)
 
     def test_a_chat_that_fails_to_open_opens_on_retry(self):
         scenario = {"status": SIGNED_IN, "chats": chats(3),
