@@ -75,14 +75,6 @@ void append(Line& line, std::string text, Style style) {
   line.spans.push_back(Span{std::move(text), style});
 }
 
-const models::MessageRecord* find_loaded(std::span<const models::MessageRecord> loaded,
-                                         std::int32_t id) {
-  const auto found = std::lower_bound(loaded.begin(), loaded.end(), id,
-                                      [](const models::MessageRecord& message,
-                                         std::int32_t wanted) { return message.id < wanted; });
-  return found != loaded.end() && found->id == id ? &*found : nullptr;
-}
-
 std::string trimmed(std::string_view text) {
   return std::string(::text::trim_unicode_whitespace(text));
 }
@@ -92,7 +84,7 @@ Line reply_line(const models::MessageRecord& first, const BubbleInput& bubble,
   std::string name = "Reply";
   Rgb name_colour = palette::kAccent;
   std::string snippet = "to an earlier message";
-  if (const auto* replied = find_loaded(bubble.loaded, *first.reply_to_message_id)) {
+  if (const models::MessageRecord* replied = bubble.replied) {
     name = replied->sender && replied->sender->name ? *replied->sender->name : "Message";
     if (replied->sender) name_colour = sender_colour(replied->sender->id);
     snippet = trimmed(replied->text);

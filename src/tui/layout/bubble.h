@@ -19,8 +19,9 @@ struct BubbleInput {
   // The messages of the bubble, oldest first; the first gives the direction,
   // sender, reply and time, the last tags the rows.
   std::span<const models::MessageRecord> group;
-  // Every loaded message, ascending by ID, for reply quotes.
-  std::span<const models::MessageRecord> loaded;
+  // The loaded message the first one replies to, if it replies to one that
+  // is loaded.
+  const models::MessageRecord* replied = nullptr;
   // The first message's local time; absent when its date does not read.
   std::optional<LocalTime> time;
   // Whether the bubble opens with its sender's name.

@@ -28,6 +28,7 @@ struct LocalTime {
   std::chrono::year_month_day date;
   int hour = 0;
   int minute = 0;
+  friend bool operator==(const LocalTime&, const LocalTime&) = default;
 };
 
 // The instant of an RFC 3339 time stamp ("2024-05-01T12:00:00Z", with an

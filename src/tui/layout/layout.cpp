@@ -88,6 +88,62 @@ bool continues_run(const RunState& run, const models::MessageRecord& first,
   return !run.date && !date;
 }
 
+const models::MessageRecord* find_message(std::span<const models::MessageRecord> messages,
+                                          std::int32_t id) {
+  const auto found = std::lower_bound(messages.begin(), messages.end(), id,
+                                      [](const models::MessageRecord& message,
+                                         std::int32_t wanted) { return message.id < wanted; });
+  return found != messages.end() && found->id == id ? &*found : nullptr;
+}
+
+bool same_replied(const std::optional<models::MessageRecord>& kept,
+                  const models::MessageRecord* replied) {
+  return replied ? kept && *kept == *replied : !kept;
+}
+
+// The previous layout's bubble made from exactly this input, if any.
+BubbleSource* unchanged_bubble(ChatLayout* previous, const BubbleInput& bubble) {
+  if (!previous) return nullptr;
+  std::vector<BubbleSource>& bubbles = previous->bubbles;
+  const std::int32_t first_id = bubble.group.front().id;
+  const auto found = std::lower_bound(
+      bubbles.begin(), bubbles.end(), first_id,
+      [](const BubbleSource& source, std::int32_t id) { return source.first_id < id; });
+  if (found == bubbles.end() || found->first_id != first_id ||
+      found->show_sender != bubble.show_sender || found->time != bubble.time ||
+      !same_replied(found->replied, bubble.replied) ||
+      !std::equal(found->group.begin(), found->group.end(), bubble.group.begin(),
+                  bubble.group.end())) {
+    return nullptr;
+  }
+  return &*found;
+}
+
+// Appends the bubble's rows, taken over from the previous layout when it
+// made them from the same input, and records what they were made from.
+void add_bubble(ChatLayout& layout, const BubbleInput& bubble, ChatLayout* previous) {
+  std::vector<Row>& rows = layout.rows;
+  const std::size_t first_row = rows.size();
+  if (BubbleSource* kept = unchanged_bubble(previous, bubble)) {
+    const auto begin = previous->rows.begin() + static_cast<std::ptrdiff_t>(kept->first_row);
+    rows.insert(rows.end(), std::make_move_iterator(begin),
+                std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(kept->row_count)));
+    kept->first_row = first_row;
+    layout.bubbles.push_back(std::move(*kept));
+    return;
+  }
+  push_bubble(rows, bubble);
+  BubbleSource source;
+  source.first_id = bubble.group.front().id;
+  source.group.assign(bubble.group.begin(), bubble.group.end());
+  if (bubble.replied) source.replied = *bubble.replied;
+  source.time = bubble.time;
+  source.show_sender = bubble.show_sender;
+  source.first_row = first_row;
+  source.row_count = rows.size() - first_row;
+  layout.bubbles.push_back(std::move(source));
+}
+
 }  // namespace
 
 void push_pill(std::vector<Row>& rows, std::uint16_t width, std::string_view text, Weight weight,
@@ -108,13 +164,15 @@ void push_pill(std::vector<Row>& rows, std::uint16_t width, std::string_view tex
   push_blank(rows);
 }
 
-ChatLayout layout_messages(const Conversation& chat, std::uint16_t width,
-                           const Calendar& calendar) {
+ChatLayout layout_messages(const Conversation& chat, std::uint16_t width, const Calendar& calendar,
+                           ChatLayout* previous) {
   ChatLayout layout;
   layout.version = chat.version;
   layout.width = width;
   layout.today = calendar.today;
   layout.unread_marker = chat.unread_marker;
+  // Bubbles of another width are laid out differently.
+  if (previous && previous->width != width) previous = nullptr;
   std::vector<Row>& rows = layout.rows;
   const std::span<const models::MessageRecord> messages = chat.messages;
   const std::size_t widest = max_content(width);
@@ -165,12 +223,14 @@ ChatLayout layout_messages(const Conversation& chat, std::uint16_t width,
     const bool starts_run = !continues_run(run, first, date);
     BubbleInput bubble;
     bubble.group = group;
-    bubble.loaded = messages;
+    if (first.reply_to_message_id) {
+      bubble.replied = find_message(messages, *first.reply_to_message_id);
+    }
     bubble.time = time;
     bubble.show_sender = starts_run && chat.kind == "group" && !first.outgoing && first.sender;
     bubble.width = width;
     bubble.max_content = widest;
-    push_bubble(rows, bubble);
+    add_bubble(layout, bubble, previous);
     run = RunState{&first, date};
   }
   push_blank(rows);

@@ -36,6 +36,22 @@ struct Row {
   std::optional<std::int32_t> message_id;
   // The column where the first span starts, within the pane.
   std::uint16_t indent = 0;
+
+  friend bool operator==(const Row&, const Row&) = default;
+};
+
+// What one bubble was made from: a later layout of the same chat takes over
+// its rows while all of it is unchanged.
+struct BubbleSource {
+  // The ID of the group's first message, which finds the bubble again.
+  std::int32_t first_id = 0;
+  std::vector<models::MessageRecord> group;
+  std::optional<models::MessageRecord> replied;
+  std::optional<LocalTime> time;
+  bool show_sender = false;
+  // Its rows in the layout.
+  std::size_t first_row = 0;
+  std::size_t row_count = 0;
 };
 
 struct ChatLayout {
@@ -48,6 +64,8 @@ struct ChatLayout {
   std::uint16_t width = 0;
   std::chrono::year_month_day today;
   std::optional<std::int32_t> unread_marker;
+  // Its bubbles, in order.
+  std::vector<BubbleSource> bubbles;
 };
 
 // What the layout reads of a chat.
@@ -61,7 +79,11 @@ struct Conversation {
   std::uint64_t version = 0;
 };
 
-ChatLayout layout_messages(const Conversation& chat, std::uint16_t width, const Calendar& calendar);
+// previous, when given, is an earlier layout of the same chat: the rows of
+// its bubbles whose input did not change are moved over instead of being made
+// again (wrapping is what costs), when it was made for the same width.
+ChatLayout layout_messages(const Conversation& chat, std::uint16_t width, const Calendar& calendar,
+                           ChatLayout* previous = nullptr);
 
 // "📷 Photo · 1280×720 · 245 KB".
 std::string media_label(const models::MediaAsset& asset);

@@ -105,13 +105,15 @@ const layout::ChatLayout& chat_layout(app::ChatView& view, std::uint16_t width,
       cache->today == calendar.today && cache->unread_marker == view.unread_marker) {
     return *cache;
   }
+  const bool same_width = cache && cache->width == width;
+  const std::size_t old_rows = cache ? cache->rows.size() : 0;
+  // The old layout gives up the rows of its unchanged bubbles.
   layout::ChatLayout fresh = layout::layout_messages(
       layout::Conversation{view.chat.kind, view.messages, view.unread_marker, view.version}, width,
-      calendar);
-  if (cache && cache->width == width && view.grew_at_bottom && view.scroll.to() > 0.5F) {
-    const auto added = static_cast<float>(
-        fresh.rows.size() > cache->rows.size() ? fresh.rows.size() - cache->rows.size() : 0);
-    view.scroll.shift(added);
+      calendar, same_width ? &*cache : nullptr);
+  if (same_width && view.grew_at_bottom && view.scroll.to() > 0.5F) {
+    const std::size_t new_rows = fresh.rows.size();
+    view.scroll.shift(static_cast<float>(new_rows > old_rows ? new_rows - old_rows : 0));
   }
   view.grew_at_bottom = false;
   cache = std::move(fresh);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -278,14 +279,13 @@ TEST(LayoutMessages, TextsOfAnAlbumAreSeparatedByABlankLine) {
                                      Msg(3, "2024-05-01T10:00:00Z", "\n\nthird  \n").in_album("9")},
                                     40);
   const std::vector<std::string> rows = shown(layout);
-  EXPECT_EQ(std::vector<std::string>(rows.begin() + 4, rows.end() - 1),
-            (std::vector<std::string>{
-                " ▗▄▄▄▄▄▄▄▄▄▄▄▄▖",
-                "  first",
-                "",
-                "  third  10:00",
-                " ▝▀▀▀▀▀▀▀▀▀▀▀▀▘",
-            }));
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 4, rows.end() - 1), (std::vector<std::string>{
+                                                                            " ▗▄▄▄▄▄▄▄▄▄▄▄▄▖",
+                                                                            "  first",
+                                                                            "",
+                                                                            "  third  10:00",
+                                                                            " ▝▀▀▀▀▀▀▀▀▀▀▀▀▘",
+                                                                        }));
   // The blank line is a row of the bubble.
   EXPECT_EQ(layout.rows[6].message_id, 3);
   EXPECT_EQ(layout.rows[6].spans.at(0).style.bg, (Rgb{0x18, 0x25, 0x33}));
@@ -406,6 +406,55 @@ TEST(LayoutMessages, BubbleWidthFollowsThePane) {
     const ChatLayout layout =
         lay_out({Msg(1, "2024-05-01T10:00:00Z", std::string(300, 'x'))}, c.width);
     EXPECT_EQ(text::str_width(shown(layout.rows[5])), c.content + 2);
+  }
+}
+
+TEST(LayoutMessages, TakingOverUnchangedBubblesGivesTheSameRowsAsLayingOutAfresh) {
+  const auto conversation = [] {
+    return std::vector<models::MessageRecord>{
+        Msg(1, "2024-04-30T10:00:00Z", "first words").from("user:1", "Ann"),
+        Msg(2, "2024-04-30T10:01:00Z", "more words here").from("user:1", "Ann"),
+        Msg(3, "2024-05-01T09:00:00Z", "a reply").from("user:2", "Ben").replying_to(2),
+        Msg(4, "2024-05-01T09:01:00Z", "mine").outgoing(),
+        Msg(5, "2024-05-01T09:02:00Z", "last one").from("user:2", "Ben")};
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<models::MessageRecord>&)> change;
+    std::uint16_t width = 50;
+  };
+  const Case cases[] = {
+      {"nothing", [](auto&) {}},
+      {"a new message", [](auto& m) { m.push_back(Msg(6, "2024-05-01T09:03:00Z", "new")); }},
+      {"an edited text", [](auto& m) { m[3].text = "mine, edited"; }},
+      {"the replied message edited", [](auto& m) { m[1].text = "changed words"; }},
+      {"a sender renamed", [](auto& m) { m[0].sender->name = "Anna"; }},
+      {"a deleted message that splits a run", [](auto& m) { m.erase(m.begin() + 3); }},
+      {"a message between two of one run",
+       [](auto& m) { m.insert(m.begin() + 1, Msg(1, "2024-04-30T10:00:30Z", "x").outgoing()); }},
+      {"another width", [](auto&) {}, 70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<models::MessageRecord> before = conversation();
+    ChatLayout previous = lay_out(before, 50, "group", 4);
+    std::vector<models::MessageRecord> after = conversation();
+    c.change(after);
+    if (std::string_view(c.name) == "a message between two of one run") {
+      // Keep the IDs ascending: renumber after the insertion.
+      for (std::size_t i = 0; i < after.size(); ++i) after[i].id = static_cast<std::int32_t>(i + 1);
+    }
+    const ChatLayout fresh = lay_out(after, c.width, "group", 4);
+    const ChatLayout reused =
+        layout_messages(Conversation{"group", after, 4, 7}, c.width, utc_calendar(), &previous);
+    EXPECT_EQ(reused.rows, fresh.rows);
+    EXPECT_EQ(reused.unread_row, fresh.unread_row);
+    ASSERT_EQ(reused.bubbles.size(), fresh.bubbles.size());
+    for (std::size_t i = 0; i < fresh.bubbles.size(); ++i) {
+      EXPECT_EQ(reused.bubbles[i].first_row, fresh.bubbles[i].first_row);
+      EXPECT_EQ(reused.bubbles[i].row_count, fresh.bubbles[i].row_count);
+      EXPECT_EQ(reused.bubbles[i].group, fresh.bubbles[i].group);
+    }
   }
 }
 
