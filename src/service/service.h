@@ -8,6 +8,7 @@
 #include "auth/telegram.h"
 #include "config/config.h"
 #include "models/chat_records.h"
+#include "models/message_records.h"
 #include "models/requests.h"
 #include "mtproto/async/mutex.h"
 
@@ -60,6 +61,13 @@ class Service {
   // slot is locked or anything connects; the returned `next_cursor` continues the walk in any
   // process. Throws mtproto::Error.
   asio::awaitable<models::ChatPage> list_chats(models::ListChatsRequest request);
+
+  // One page of a chat's messages, newest first, chosen by count, unread state or date window,
+  // and the read receipt through the page's greatest message ID. Every argument and the cursor
+  // are checked before the slot is locked or anything connects; the returned `next_cursor`
+  // continues the read in any process with the first page's window and unread snapshot. A
+  // receipt that fails fails the call. Throws mtproto::Error.
+  asio::awaitable<models::MessagePage> read_chat(models::ReadChatRequest request);
 
  private:
   config::Config config_;

@@ -98,7 +98,7 @@ class HelpAndVersion(VintorakTestCase):
 
 class Commands(VintorakTestCase):
     def test_commands_not_in_this_build_fail_honestly(self):
-        for args in (["read", "user:1"], ["media", "a"]):
+        for args in (["media", "a"],):
             with self.subTest(args=args):
                 run = self.run_vintorak(*args)
                 self.assertEqual(run.status, 1)
