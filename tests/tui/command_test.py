@@ -1,7 +1,7 @@
 """`vintorak tui` itself: it refuses to run without a terminal on both stdin and stdout,
 writing no escape byte; on a terminal it shows the signed-out screen of an empty data
-directory (which needs no network), and over the fake data center it lists and searches
-the account's chats; it leaves on q with the terminal restored."""
+directory (which needs no network), and over the fake data center it lists, searches
+and opens the account's chats; it leaves on q with the terminal restored."""
 
 import json
 import os
@@ -106,6 +106,10 @@ class AgainstTheFakeDc(FakeDcTestCase, TuiTestCase):
             session.text("/cr")
             session.wait_until(lambda: session.chat_rows() == [("Café Crème", None, True)],
                                "the search")
+            # Opening it reads the chat through the service.
+            session.keys("Enter")
+            session.wait_for_text(" news ")
+            self.assertIn("1 messages", session.screen())
             session.keys("C-c")
             self.assertEqual(session.wait_for_exit(), 0)
             self.assertRestored(session)
