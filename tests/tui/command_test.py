@@ -1,7 +1,7 @@
 """`vintorak tui` itself: it refuses to run without a terminal on both stdin and stdout,
 writing no escape byte; on a terminal it shows the signed-out screen of an empty data
-directory (which needs no network), and over the fake data center it lists and searches
-the account's chats; it leaves on q with the terminal restored."""
+directory (which needs no network), and over the fake data center it lists, searches
+and opens the account's chats; it leaves on q with the terminal restored."""
 
 import json
 import os
@@ -72,7 +72,8 @@ class CommandTest(TuiTestCase):
         command = ["env", "-i", *[f"{k}={v}" for k, v in self.env.items()],
                    BINARY, "--data-dir", self.data_dir, "tui"]
         with TuiSession({}, command=command) as session:
-            session.wait_for_text("NotSignedIn")
+            session.wait_for_text("Not signed in")
+            self.assertIn("r check again · q quit", session.screen())
             session.keys("q")
             self.assertEqual(session.wait_for_exit(), 0)
             self.assertRestored(session)
@@ -99,11 +100,16 @@ class AgainstTheFakeDc(FakeDcTestCase, TuiTestCase):
         with TuiSession({}, command=command) as session:
             session.wait_for_text("Ólafur")
             # Dialog order: the newest top message first.
-            self.assertEqual(session.lines()[:4],
-                             ["Ready", "> Ólafur", "  Zuvra (3)", "  Café Crème"])
+            session.wait_until(lambda: session.chat_rows() == [
+                ("Ólafur", None, True), ("Zuvra", "3", False), ("Café Crème", None, False)],
+                "the rows")
             session.text("/cr")
-            session.wait_until(lambda: session.lines()[:3] == ["Ready  /cr", "> Café Crème", ""],
+            session.wait_until(lambda: session.chat_rows() == [("Café Crème", None, True)],
                                "the search")
+            # Opening it reads the chat through the service.
+            session.keys("Enter")
+            session.wait_for_text(" news ")
+            self.assertIn("1 messages", session.screen())
             session.keys("C-c")
             self.assertEqual(session.wait_for_exit(), 0)
             self.assertRestored(session)
