@@ -23,7 +23,7 @@ class QuitTest(TuiTestCase):
         }
         for name, leave in ways.items():
             with self.subTest(name), TuiSession(SCENARIO) as session:
-                session.wait_for_text("Chat 4 (4)")
+                session.wait_for_text("▐ 4 ▌")
                 leave(session)
                 self.assertEqual(session.wait_for_exit(), 0)
                 self.assertRestored(session)
@@ -33,7 +33,7 @@ class QuitTest(TuiTestCase):
         master, slave = os.openpty()
         try:
             with TuiSession(SCENARIO, stdin_path=os.ttyname(slave)) as session:
-                session.wait_for_text("Chat 4 (4)")
+                session.wait_for_text("▐ 4 ▌")
                 os.close(slave)
                 slave = None
                 os.close(master)
@@ -48,7 +48,7 @@ class QuitTest(TuiTestCase):
     def test_leaving_does_not_wait_for_stuck_requests_nor_keep_reading(self):
         scenario = dict(SCENARIO, calls={"read_chat": [{"delay_ms": 60000}]})
         with TuiSession(scenario) as session:
-            session.wait_for_text("Chat 4 (4)")
+            session.wait_for_text("▐ 4 ▌")
             session.keys("Enter")
             session.wait_for_call(lambda c: c["event"] == "call" and c["op"] == "read_chat",
                                   "the read")

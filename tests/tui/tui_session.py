@@ -8,6 +8,7 @@ modes can be inspected.
 
 import json
 import os
+import re
 import shlex
 import subprocess
 import tempfile
@@ -31,6 +32,10 @@ def chats(count, unread_every=0):
         result.append(chat)
     return result
 
+
+# The first line of a chat row: cursor bar, avatar tile (further right while the row
+# slides in), name, unread badge.
+CHAT_ROW = re.compile(r"^([▌▘▖ ]) +▟.▙  (.+?)(?:\s*▐ (\S+) ▌)?\s*$")
 
 SIGNED_IN = {"authorized": True, "user_id": "7", "name": "Ada Lovelace", "username": "ada"}
 
@@ -87,6 +92,40 @@ class TuiSession:
 
     def text(self, text):
         self.tmux("send-keys", "-l", text)
+
+    def raw(self, data):
+        """Bytes written to the program's input as they are."""
+        self.tmux("send-keys", "-H", *[f"{b:02x}" for b in data])
+
+    def click(self, x, y):
+        """A left click on the cell at column x, row y (from 0), as SGR mouse reports."""
+        self.raw(f"\x1b[<0;{x + 1};{y + 1}M\x1b[<0;{x + 1};{y + 1}m".encode())
+
+    def wheel(self, x, y, up):
+        self.raw(f"\x1b[<{64 if up else 65};{x + 1};{y + 1}M".encode())
+
+    def paste(self, text):
+        """Pastes text the way a terminal does for a program that asked for bracketed paste."""
+        self.tmux("set-buffer", "-b", "test", text)
+        self.tmux("paste-buffer", "-p", "-r", "-d", "-b", "test")
+
+    def find(self, text):
+        """(column, row) of the first place text shows on the screen."""
+        for y, line in enumerate(self.lines()):
+            x = line.find(text)
+            if x >= 0:
+                return x, y
+        raise AssertionError(f"{text!r} is not on the screen:\n{self.screen()}")
+
+    def chat_rows(self, width=32):
+        """The chat list's rows as (name, badge, selected), top to bottom, read from the
+        first `width` columns (the list pane's width in the wide layout)."""
+        rows = []
+        for line in self.lines():
+            match = CHAT_ROW.match(line[:width])
+            if match:
+                rows.append((match.group(2).strip(), match.group(3), match.group(1) == "▌"))
+        return rows
 
     def wait_until(self, condition, what, timeout=10.0):
         deadline = time.monotonic() + timeout

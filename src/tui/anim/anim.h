@@ -29,6 +29,13 @@ class Anim {
   // Whether the value still visibly moves at `now`.
   bool active(Instant now) const;
 
+  // Moves the start value and the target by delta, keeping the glide's timing:
+  // the value shows the same thing after the content under it grew by delta.
+  void shift(float delta) {
+    from_ += delta;
+    to_ += delta;
+  }
+
   Instant start() const { return start_; }
   Duration duration() const { return duration_; }
   float from() const { return from_; }
@@ -45,5 +52,16 @@ class Anim {
 
 // Whether `now` lies before `start` + `duration`.
 inline bool within(Instant start, Instant now, Duration duration) { return now < start + duration; }
+
+// Seconds from `from` to `now` in single precision (whole seconds plus
+// nanoseconds / 1e9), 0 when `now` is not later.
+float seconds_since(Instant from, Instant now);
+
+// How far an animation of `duration` that started at `start` has come at
+// `now`: 0 until the start, then up to 1.
+float progress(Instant start, Instant now, Duration duration);
+
+// The cubic ease-out 1 - (1 - t)^3 of t clamped to [0, 1].
+float ease_out(float t);
 
 }  // namespace tui::anim

@@ -17,6 +17,7 @@
 #include "models/message_records.h"
 #include "models/requests.h"
 #include "tui/anim/anim.h"
+#include "tui/layout/layout.h"
 
 namespace tui::app {
 
@@ -99,6 +100,9 @@ struct ChatView {
   // place of every earlier highlight.
   void highlight_newest(Instant now);
 
+  // The chat laid out for the pane, with what it was made for; owned by the
+  // chat pane's drawing.
+  std::optional<layout::ChatLayout> layout_cache;
   models::ChatSummary chat;
   // Oldest first, ascending by id, without duplicates.
   std::vector<models::MessageRecord> messages;

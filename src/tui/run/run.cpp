@@ -7,6 +7,7 @@
 
 #include "tui/app/app.h"
 #include "tui/input/input.h"
+#include "tui/layout/calendar.h"
 #include "tui/run/input_thread.h"
 #include "tui/run/loop_events.h"
 #include "tui/run/service_backend.h"
@@ -42,7 +43,7 @@ class Loop {
       start_tasks();
       if (app_.quit) co_return;
       frame_.reset(size_.width, size_.height, view::kForeground, view::kBackground);
-      view::draw(app_, frame_, now);
+      view::draw(app_, frame_, now, layout::Calendar::local(std::chrono::system_clock::now()));
       app_.after_draw(now);
       // An older page asked for while drawing starts before the frame is written.
       start_tasks();

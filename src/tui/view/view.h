@@ -1,22 +1,26 @@
 #pragma once
 
-// The frame of the terminal UI, painted from scratch from the App and the
-// instant. For now a plain one: the screen's name, then one line per chat, or
-// per message of the open chat while the chat pane has the focus, and the
-// newest toast on the last line.
+// One whole frame of the terminal UI, painted from scratch from the App, the
+// instant and the calendar: the minimum-size notice, the splash, or the Ready
+// screen with its top bar, panes, key hints and toasts; and the help overlay
+// over everything.
 
 #include "tui/anim/anim.h"
 #include "tui/app/app.h"
 #include "tui/canvas/canvas.h"
+#include "tui/layout/calendar.h"
+#include "tui/palette/palette.h"
 
 namespace tui::view {
 
 // The default colours of every frame.
-inline constexpr canvas::Rgb kForeground{0xF0, 0xF4, 0xF7};
-inline constexpr canvas::Rgb kBackground{0x0E, 0x16, 0x21};
+inline constexpr canvas::Rgb kForeground = palette::kText;
+inline constexpr canvas::Rgb kBackground = palette::kScreen;
 
-// Draws into `frame` (already reset to the terminal's size) and leaves the
-// rectangles, visible rows and scroll limits in the App.
-void draw(app::App& app, canvas::Buffer& frame, anim::Instant now);
+// Draws into `frame` (already reset to the terminal's size in the default
+// colours) and leaves in the App what the input handling reads back: the hit
+// areas, the layout flag, the rows per page and the scroll positions.
+void draw(app::App& app, canvas::Buffer& frame, anim::Instant now,
+          const layout::Calendar& calendar);
 
 }  // namespace tui::view
