@@ -1,0 +1,173 @@
+"""Processes killed with SIGKILL at random points of a login, of a listing that writes the peer
+cache, and of a download, many times over: afterwards the session database is sound, the lock
+is free, the session opens and works, and the media cache holds no file under its final name
+that is not the whole file. The points come from a seeded generator (VINTORAK_CRASH_SEED
+replays another run)."""
+
+import os
+import random
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import ACCOUNT, CHUNK, Scenario, asset_token, leftovers, program_env, run_all
+from vintorak_run import BINARY
+
+SEED = int(os.environ.get("VINTORAK_CRASH_SEED", "20261214"))
+KILLS = 12
+# A document of many chunks, each answer held back a little, so a download takes a while.
+LARGE_MESSAGE = 10
+LARGE_SIZE = 12 * CHUNK + 4321
+LARGE_ASSET = asset_token("user:2000", LARGE_MESSAGE, 6010)
+
+
+def large_account():
+    messages = dict(ACCOUNT["messages"])
+    messages["user:2000"] = messages["user:2000"] + [
+        {"id": LARGE_MESSAGE, "date": 1700000500, "media": {"document": {
+            "id": "6010", "access_hash": "71", "dc": 2, "mime_type": "video/mp4",
+            "size": LARGE_SIZE}}}]
+    return {"messages": messages, "generate": {"dialogs": 600}}
+
+
+def spawn(scenario, *args):
+    return subprocess.Popen([BINARY, "--data-dir", scenario.data_dir, *args], cwd=scenario.home,
+                            env=program_env(scenario.home), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
+
+
+def finish(process, timeout=60):
+    out, _ = process.communicate(timeout=timeout)
+    return process.returncode, out.decode()
+
+
+def timed(action):
+    started = time.monotonic()
+    action()
+    return time.monotonic() - started
+
+
+def kill_after(process, seconds):
+    """SIGKILL after `seconds` unless the process ended first; True when it was killed."""
+    try:
+        process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.send_signal(signal.SIGKILL)
+        process.wait()
+        process.stdout.close()
+        return True
+    process.stdout.close()
+    return False
+
+
+def sound(scenario, partial_allowed):
+    """Problems of the data directory after a run: as after any run, except that a killed
+    download may leave its partial file (never a file under its final name)."""
+    problems = leftovers(scenario.data_dir, scenario.document_sha256, scenario.large_sha256)
+    if partial_allowed:
+        problems = [p for p in problems if not p.startswith("partial file left")]
+    return problems
+
+
+class CrashSafety(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory(prefix="vintorak-crash-")
+        self.addCleanup(self.directory.cleanup)
+
+    def scenario(self, name, changes=None, rules=()):
+        scenario = Scenario(os.path.join(self.directory.name, name), changes, rules)
+        scenario.large_sha256 = next((f["sha256"] for f in scenario.dc.ready["files"]
+                                      if f["location"] == "document:6010"), None)
+        return scenario
+
+    @staticmethod
+    def kill_points(name, window):
+        """Points within `window` seconds, the same fractions of it for a seed and a name."""
+        draw = random.Random(f"{SEED}:{name}")
+        return [draw.uniform(0, window) for _ in range(KILLS)]
+
+    def signed_out(self, name):
+        # Keys for every data center, none signed in; the phone scans a moment after the first
+        # code is shown.
+        scenario = self.scenario(name, {"logged_in": False, "login": {"scan_delay_ms": 150}})
+        scenario.dc.seed(scenario.data_dir, "--keys", "all", "--no-self", "--no-update-state",
+                         "--replace")
+        return scenario
+
+    def login_crashes(self):
+        """Problems found, and how many runs were killed before they ended."""
+        problems = []
+        killed = 0
+        scenario = self.signed_out("login")
+        try:
+            window = timed(lambda: finish(spawn(scenario, "login", "--timeout", "20")))
+        finally:
+            scenario.stop()
+        for i, point in enumerate(self.kill_points("login", window)):
+            scenario = self.signed_out(f"login{i}")
+            try:
+                killed += kill_after(spawn(scenario, "login", "--timeout", "20"), point)
+                problems += [f"login killed at {point:.2f}s: {p}" for p in sound(scenario, False)]
+                status, out = finish(spawn(scenario, "login", "--timeout", "20"))
+                if status != 0 or '"authorized":true' not in out:
+                    problems.append(f"login after a kill at {point:.2f}s: {status} {out}")
+                problems += [f"login killed at {point:.2f}s: {p}"
+                             for p in scenario.usable_afterwards()]
+            finally:
+                scenario.stop()
+        return problems, killed
+
+    def repeated_crashes(self, name, args, rules=(), partial_allowed=False):
+        """Runs `args` to its end twice, timing the second run, then kills it at random points within that
+        time on the same data directory, checking it after each kill; then one run to its end
+        must succeed. Problems found, and how many runs were killed."""
+        scenario = self.scenario(name, large_account(), rules)
+        problems = []
+        killed = 0
+        try:
+            finish(spawn(scenario, *args))  # the data center's first answers come slower
+            window = timed(lambda: finish(spawn(scenario, *args)))
+            for point in self.kill_points(name, window):
+                killed += kill_after(spawn(scenario, *args), point)
+                problems += [f"{name} killed at {point:.2f}s: {p}"
+                             for p in sound(scenario, partial_allowed)]
+                # A download that got to its end is taken out of the cache, so that the next
+                # run downloads again rather than finding it.
+                media = os.path.join(scenario.data_dir, "media")
+                for cached in os.listdir(media) if os.path.isdir(media) else ():
+                    if not cached.endswith(".part"):
+                        os.remove(os.path.join(media, cached))
+                status, _ = finish(spawn(scenario, "status"))
+                if status != 0:
+                    problems.append(f"status after {name} killed at {point:.2f}s: {status}")
+            status, out = finish(spawn(scenario, *args))
+            if status != 0:
+                problems.append(f"{name} after the kills: {status} {out}")
+            problems += [f"{name} at last: {p}" for p in sound(scenario, False)]
+        finally:
+            scenario.stop()
+        return problems, killed
+
+    def test_kill_9_at_random_points(self):
+        cases = [
+            self.login_crashes,
+            # The listing stores every peer of the pages it reads; the pages come slowly
+            # enough that kills fall between them too.
+            lambda: self.repeated_crashes(
+                "chats", ["chats", "--limit", "200"],
+                rules=[{"method": "messages.getDialogs", "delay_ms": 50, "times": None}]),
+            lambda: self.repeated_crashes(
+                "media", ["media", LARGE_ASSET], partial_allowed=True,
+                rules=[{"method": "upload.getFile", "delay_ms": 100, "times": None}]),
+        ]
+        for problems, killed in run_all(cases, workers=len(cases)):
+            self.assertEqual(problems, [], f"seed {SEED}")
+            # Most points fall before the run would have ended.
+            self.assertGreaterEqual(killed, KILLS // 2, f"seed {SEED}")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,291 @@
+"""Runs each command and MCP tool against a fake data center scripted with one fault, and checks
+what every run must leave behind whatever the fault: an answer in time, the documented JSON
+error when there is no result, no partial download, no held lock, a sound session database, and
+a session that the next command can use."""
+
+import base64
+import concurrent.futures
+import fcntl
+import hashlib
+import json
+import os
+import select
+import sqlite3
+import subprocess
+import time
+
+from fake_dc import FakeDc, load_account
+from vintorak_run import API_ENV, BINARY
+
+CHUNK = 524288
+# Bob's chat: text messages around a document of three chunks, kept on the home DC.
+DOCUMENT_MESSAGE = 3
+DOCUMENT_SIZE = 2 * CHUNK + 1000
+ACCOUNT = {
+    # DC 4 holds a signed-in key too: an account moved there by Telegram stays usable.
+    "dcs": [{"id": 1}, {"id": 2}, {"id": 3}, {"id": 4, "authorized": True}, {"id": 5}],
+    "users": [{"id": 2000, "access_hash": "8002", "first_name": "Bob", "username": "bob"}],
+    "dialogs": [{"peer": "user:2000", "read_inbox_max_id": 0}],
+    "messages": {"user:2000": [
+        {"id": 1, "date": 1700000100, "text": "hello"},
+        {"id": 2, "date": 1700000200, "out": True, "text": "hi"},
+        {"id": DOCUMENT_MESSAGE, "date": 1700000300, "media": {"document": {
+            "id": "6000", "access_hash": "61", "file_reference": {"hex": "0102"}, "dc": 2,
+            "mime_type": "application/pdf", "file_name": "report.pdf",
+            "size": DOCUMENT_SIZE}}},
+        {"id": 4, "date": 1700000400, "text": "bye"},
+    ]},
+}
+
+
+def asset_token(chat, message, media):
+    """The asset token of one message's photo or document, as `read` writes it."""
+    payload = json.dumps({"v": 1, "chat": chat, "message": message, "media": media},
+                         separators=(",", ":"))
+    return "asset." + base64.urlsafe_b64encode(payload.encode()).decode().rstrip("=")
+
+
+ASSET = asset_token("user:2000", DOCUMENT_MESSAGE, 6000)
+
+
+class Command:
+    """One way in: a command line, or a tool called through `vintorak mcp`. `target` is the
+    Telegram request the fault is put on, `match` narrows it (the middle chunk of a download),
+    `request_timeout` the seconds the program gives that request and `timed_out` its error then."""
+
+    def __init__(self, name, args=None, tool=None, arguments=None, target="", match=None,
+                 request_timeout=45, timed_out=""):
+        self.name = name
+        self.args = args
+        self.tool = tool
+        self.arguments = arguments or {}
+        self.target = target
+        self.match = match
+        self.request_timeout = request_timeout
+        self.timed_out = timed_out
+
+    def rule(self, **action):
+        rule = {"method": self.target, **action}
+        if self.match:
+            rule["match"] = self.match
+        return rule
+
+
+MIDDLE_CHUNK = {"offset": CHUNK}
+PROFILE = "Telegram profile request timed out"
+DIALOGS = "Telegram dialog request timed out"
+DOWNLOAD = "Telegram media download timed out"
+COMMANDS = [
+    # The one-shot status asks for the profile under 30 s, the MCP server's under 45 s.
+    Command("status", args=["status"], target="users.getUsers", request_timeout=30,
+            timed_out=PROFILE),
+    Command("chats", args=["chats"], target="messages.getDialogs", timed_out=DIALOGS),
+    Command("read", args=["read", "user:2000", "-n", "3"], target="messages.getHistory",
+            timed_out="Telegram message request timed out"),
+    Command("media", args=["media", ASSET], target="upload.getFile", match=MIDDLE_CHUNK,
+            timed_out=DOWNLOAD),
+    Command("telegram_status", tool="telegram_status", target="users.getUsers",
+            timed_out=PROFILE),
+    Command("telegram_list_chats", tool="telegram_list_chats", target="messages.getDialogs",
+            timed_out=DIALOGS),
+    Command("telegram_download_media", tool="telegram_download_media",
+            arguments={"asset_id": ASSET}, target="upload.getFile", match=MIDDLE_CHUNK,
+            timed_out=DOWNLOAD),
+]
+
+
+class Outcome:
+    """What one run gave: `result` (the command's JSON, or the tool's structured content) or
+    `error` (the error object's `error`), with the time it took and any broken expectation."""
+
+    def __init__(self, seconds, result=None, error=None, problems=()):
+        self.seconds = seconds
+        self.result = result
+        self.error = error
+        self.problems = list(problems)
+
+
+def program_env(home, **extra):
+    env = {k: v for k, v in os.environ.items() if k in ("PATH", "LANG", "LC_ALL")}
+    env.update(HOME=home, **API_ENV, **extra)
+    return env
+
+
+def error_of(document, problems):
+    """The `error` member of a documented error object, or None with the problem noted."""
+    if sorted(document) != ["error", "schema_version"] or document["schema_version"] != 1:
+        problems.append(f"not the documented error object: {document}")
+        return None
+    error = document["error"]
+    if error.get("code") != "operation_failed" or not isinstance(error.get("message"), str):
+        problems.append(f"not an operation failure: {document}")
+    return error
+
+
+def run_command_line(command, data_dir, home, timeout):
+    started = time.monotonic()
+    completed = subprocess.run([BINARY, "--data-dir", data_dir, *command.args], cwd=home,
+                               env=program_env(home), stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=timeout)
+    seconds = time.monotonic() - started
+    problems = []
+    out = completed.stdout.decode()
+    if not out.endswith("\n") or out.count("\n") != 1:
+        problems.append(f"stdout is not one JSON line: {out!r} {completed.stderr!r}")
+        return Outcome(seconds, problems=problems)
+    document = json.loads(out)
+    if completed.returncode == 0:
+        return Outcome(seconds, result=document)
+    if completed.returncode != 1:
+        problems.append(f"exit status {completed.returncode}")
+    return Outcome(seconds, error=error_of(document, problems), problems=problems)
+
+
+class McpServer:
+    """`vintorak mcp` on pipes, spoken to line by line."""
+
+    def __init__(self, data_dir, home):
+        self.process = subprocess.Popen([BINARY, "--data-dir", data_dir, "mcp"], cwd=home,
+                                        env=program_env(home), stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.buffer = b""
+
+    def send(self, message):
+        self.process.stdin.write(json.dumps(message).encode() + b"\n")
+        self.process.stdin.flush()
+
+    def answer(self, request_id, deadline):
+        """The response to `request_id`, or None when none came before `deadline`."""
+        while True:
+            while b"\n" in self.buffer:
+                line, self.buffer = self.buffer.split(b"\n", 1)
+                message = json.loads(line)
+                if message.get("id") == request_id:
+                    return message
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.process.stdout], [], [], left)[0]:
+                return None
+            chunk = os.read(self.process.stdout.fileno(), 65536)
+            if not chunk:
+                return None
+            self.buffer += chunk
+
+    def finish(self, timeout):
+        """Ends the input and returns the exit status, or None when the server did not end."""
+        self.process.stdin.close()
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return None
+        finally:
+            self.process.stdout.close()
+            self.process.stderr.close()
+
+
+def run_tool(command, data_dir, home, timeout):
+    server = McpServer(data_dir, home)
+    started = time.monotonic()
+    problems = []
+    server.send({"jsonrpc": "2.0", "id": 0, "method": "initialize", "params": {
+        "protocolVersion": "2025-11-25", "capabilities": {},
+        "clientInfo": {"name": "faults", "version": "1"}}})
+    server.send({"jsonrpc": "2.0", "method": "notifications/initialized"})
+    server.send({"jsonrpc": "2.0", "id": 1, "method": "tools/call",
+                 "params": {"name": command.tool, "arguments": command.arguments}})
+    answer = server.answer(1, started + timeout)
+    seconds = time.monotonic() - started
+    status = server.finish(timeout=10)
+    if status != 0:
+        problems.append(f"the server ended with {status} after its input")
+    if answer is None:
+        problems.append("no answer to the tool call")
+        return Outcome(seconds, problems=problems)
+    result = answer.get("result")
+    if result is None:
+        problems.append(f"not a tool result: {answer}")
+        return Outcome(seconds, problems=problems)
+    if not result["isError"]:
+        return Outcome(seconds, result=result["structuredContent"], problems=problems)
+    document = json.loads(result["content"][0]["text"])
+    return Outcome(seconds, error=error_of(document, problems), problems=problems)
+
+
+def run(command, data_dir, home, timeout):
+    if command.tool:
+        return run_tool(command, data_dir, home, timeout)
+    return run_command_line(command, data_dir, home, timeout)
+
+
+def leftovers(data_dir, *whole_files):
+    """What a run must never leave: partial files, cached files that are not one of the whole
+    files (SHA-256 digests), a held lock, a damaged session database."""
+    problems = []
+    for folder, _, files in os.walk(data_dir):
+        for name in files:
+            path = os.path.join(folder, name)
+            if name.endswith(".part"):
+                problems.append(f"partial file left: {path}")
+            elif os.path.basename(folder) == "media":
+                with open(path, "rb") as f:
+                    if hashlib.sha256(f.read()).hexdigest() not in whole_files:
+                        problems.append(f"cached file is not the whole file: {path}")
+    lock_path = os.path.join(data_dir, "session.lock")
+    if os.path.exists(lock_path):
+        with open(lock_path, "rb") as lock:
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                problems.append("the session lock is still held")
+    # Read-write, as the program opens it: after a crash the first opener rolls back what the
+    # crashed process left half done.
+    database = sqlite3.connect(f"file:{os.path.join(data_dir, 'telegram.session')}?mode=rw",
+                               uri=True)
+    try:
+        check = database.execute("PRAGMA integrity_check").fetchall()
+    finally:
+        database.close()
+    if check != [("ok",)]:
+        problems.append(f"integrity_check: {check}")
+    return problems
+
+
+class Scenario:
+    """One fake data center in `directory` with `changes` to the account and `rules` injected,
+    and a data directory seeded for it."""
+
+    def __init__(self, directory, changes=None, rules=()):
+        os.makedirs(directory)
+        self.home = os.path.join(directory, "home")
+        os.mkdir(self.home)
+        account = load_account("ada", **ACCOUNT)
+        account.update(changes or {})
+        account["inject"] = list(rules)
+        self.dc = FakeDc(directory, account)
+        self.data_dir = os.path.join(directory, "data")
+        self.dc.seed(self.data_dir, "--keys", "all")
+        self.document_sha256 = next(f["sha256"] for f in self.dc.ready["files"]
+                                    if f["location"] == "document:6000")
+
+    def run(self, command, timeout):
+        outcome = run(command, self.data_dir, self.home, timeout)
+        outcome.problems += leftovers(self.data_dir, self.document_sha256)
+        return outcome
+
+    def usable_afterwards(self):
+        """Problems of a plain `status` run after the fault (every rule was spent)."""
+        after = run(COMMANDS[0], self.data_dir, self.home, timeout=30)
+        problems = [f"afterwards: {p}" for p in after.problems]
+        if after.result is None or after.result.get("authorized") is not True:
+            problems.append(f"afterwards status gave {after.result} {after.error}")
+        return problems
+
+    def stop(self):
+        self.dc.stop()
+
+
+def run_all(cases, workers):
+    """Runs `cases` (callables) on `workers` threads; their results in order."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        return list(pool.map(lambda case: case(), cases))

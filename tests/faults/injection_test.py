@@ -1,0 +1,87 @@
+"""Every command and MCP tool under each fault of the network or of Telegram that the program
+must ride out or report: connections lost before or in the middle of an answer, a frame longer
+than any answer, a refused salt, a data center clock far ahead or behind, a move to another
+data center, and flood waits short and long. One fake data center per case; the cases run a few
+at a time."""
+
+import os
+import tempfile
+import unittest
+
+from harness import COMMANDS, Scenario, run_all
+
+OK = "ok"
+# Each fault: account changes, the injected action, what the run must give.
+FAULTS = {
+    "connection dropped instead of the answer": ({}, {"drop": True}, OK),
+    "connection lost mid-answer": ({}, {"cut_frame": True}, OK),
+    "frame longer than any answer": ({}, {"oversized_frame": True}, OK),
+    "bad_server_salt": ({}, {"bad_salt": True}, OK),
+    "data center clock 15 minutes ahead": ({"clock_offset_seconds": 900}, None, OK),
+    "data center clock 15 minutes behind": ({"clock_offset_seconds": -900}, None, OK),
+    "moved to another data center": ({}, "migrate", OK),
+    "short flood wait": ({}, {"error": "FLOOD_WAIT_2"}, OK),
+    "long flood wait": ({}, {"error": "FLOOD_WAIT_3600"}, "FLOOD_WAIT_3600"),
+}
+# Far below the 45 s each request may take: none of these faults makes the program wait for a
+# timeout.
+SECONDS = 20
+
+
+def migration(command):
+    # A file lives on one data center; the account as a whole moves.
+    if command.target == "upload.getFile":
+        return {"error": "FILE_MIGRATE_4"}
+    return {"error": "USER_MIGRATE_4"}
+
+
+class FaultInjection(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory(prefix="vintorak-faults-")
+        self.addCleanup(self.directory.cleanup)
+
+    def case(self, number, command, fault):
+        changes, action, expected = FAULTS[fault]
+        if action == "migrate":
+            action = migration(command)
+        rules = [command.rule(**action)] if action else []
+
+        def run():
+            scenario = Scenario(os.path.join(self.directory.name, str(number)), changes, rules)
+            try:
+                outcome = scenario.run(command, timeout=SECONDS + 30)
+                outcome.problems += scenario.usable_afterwards()
+                injected = [r for r in scenario.dc.requests() if r.get("injected")]
+                skew_noticed = [r for r in scenario.dc.requests("service")
+                                if r["method"] == "bad_msg_notification"
+                                and r["error_code"] in (16, 17)]
+                return command, fault, expected, outcome, (injected if action else skew_noticed)
+            finally:
+                scenario.stop()
+        return run
+
+    def test_every_command_under_every_fault(self):
+        cases = [self.case(i * len(FAULTS) + j, command, fault)
+                 for i, command in enumerate(COMMANDS) for j, fault in enumerate(FAULTS)]
+        for command, fault, expected, outcome, applied in run_all(cases, workers=4):
+            with self.subTest(command=command.name, fault=fault):
+                self.assertEqual(outcome.problems, [])
+                self.assertLess(outcome.seconds, SECONDS)
+                # The fault reached the program: the rule was applied once, or the skewed
+                # clock made the data center refuse a message ID.
+                self.assertTrue(applied, "the fault did not happen")
+                if FAULTS[fault][1] is not None:
+                    self.assertEqual(len(applied), 1)
+                if expected == OK:
+                    self.assertIsNotNone(outcome.result, outcome.error)
+                    if "path" in outcome.result:
+                        self.assertTrue(os.path.isfile(outcome.result["path"]))
+                else:
+                    self.assertIsNotNone(outcome.error, outcome.result)
+                    self.assertIn(expected, outcome.error["message"])
+                if fault == "short flood wait":
+                    self.assertGreaterEqual(outcome.seconds, 2)
+
+
+if __name__ == "__main__":
+    unittest.main()

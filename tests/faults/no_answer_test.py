@@ -1,0 +1,45 @@
+"""Every command and MCP tool when Telegram never answers one of its requests: the request's own
+timeout (45 s, 30 s for the one-shot status's profile) ends the run with the documented error,
+and nothing is left behind. The cases run side by side, so the whole file waits out one
+timeout."""
+
+import os
+import tempfile
+import unittest
+
+from harness import COMMANDS, Scenario, run_all
+
+# Connecting and the requests before the one that hangs.
+SLACK = 15
+
+
+class NoAnswer(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory(prefix="vintorak-no-answer-")
+        self.addCleanup(self.directory.cleanup)
+
+    def case(self, number, command):
+        def run():
+            scenario = Scenario(os.path.join(self.directory.name, str(number)),
+                                rules=[command.rule(no_answer=True)])
+            try:
+                outcome = scenario.run(command, timeout=command.request_timeout + SLACK + 30)
+                outcome.problems += scenario.usable_afterwards()
+                return command, outcome
+            finally:
+                scenario.stop()
+        return run
+
+    def test_a_request_never_answered_times_out(self):
+        cases = [self.case(i, command) for i, command in enumerate(COMMANDS)]
+        for command, outcome in run_all(cases, workers=len(cases)):
+            with self.subTest(command=command.name):
+                self.assertEqual(outcome.problems, [])
+                self.assertIsNotNone(outcome.error, outcome.result)
+                self.assertEqual(outcome.error["message"], command.timed_out)
+                self.assertGreaterEqual(outcome.seconds, command.request_timeout)
+                self.assertLess(outcome.seconds, command.request_timeout + SLACK)
+
+
+if __name__ == "__main__":
+    unittest.main()
