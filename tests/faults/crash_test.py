@@ -51,16 +51,38 @@ def timed(action):
 
 
 def kill_after(process, seconds):
-    """SIGKILL after `seconds` unless the process ended first; True when it was killed."""
+    """SIGKILL after `seconds` unless the process ended first: None when it was killed, else
+    how long it ran."""
+    started = time.monotonic()
     try:
         process.wait(timeout=seconds)
     except subprocess.TimeoutExpired:
         process.send_signal(signal.SIGKILL)
         process.wait()
+        return None
+    finally:
         process.stdout.close()
-        return True
-    process.stdout.close()
-    return False
+    return time.monotonic() - started
+
+
+def kill_repeatedly(name, window, attempt):
+    """Calls `attempt(point)` with seeded random points within `window` seconds until KILLS runs
+    were killed; it returns what kill_after did and the problems found after it. A run that
+    ended before its point makes its length the window, so the points follow the machine's
+    pace. All problems found, and how many runs were killed."""
+    draw = random.Random(f"{SEED}:{name}")
+    problems = []
+    killed = 0
+    for _ in range(3 * KILLS):
+        if killed == KILLS:
+            break
+        ran, found = attempt(draw.uniform(0, window))
+        problems += found
+        if ran is None:
+            killed += 1
+        else:
+            window = ran
+    return problems, killed
 
 
 def sound(scenario, partial_allowed):
@@ -83,12 +105,6 @@ class CrashSafety(unittest.TestCase):
                                       if f["location"] == "document:6010"), None)
         return scenario
 
-    @staticmethod
-    def kill_points(name, window):
-        """Points within `window` seconds, the same fractions of it for a seed and a name."""
-        draw = random.Random(f"{SEED}:{name}")
-        return [draw.uniform(0, window) for _ in range(KILLS)]
-
     def signed_out(self, name):
         # Keys for every data center, none signed in; the phone scans a moment after the first
         # code is shown.
@@ -98,51 +114,51 @@ class CrashSafety(unittest.TestCase):
         return scenario
 
     def login_crashes(self):
-        """Problems found, and how many runs were killed before they ended."""
-        problems = []
-        killed = 0
         scenario = self.signed_out("login")
         try:
             window = timed(lambda: finish(spawn(scenario, "login", "--timeout", "20")))
         finally:
             scenario.stop()
-        for i, point in enumerate(self.kill_points("login", window)):
-            scenario = self.signed_out(f"login{i}")
+        attempts = iter(range(3 * KILLS))
+
+        def attempt(point):
+            scenario = self.signed_out(f"login{next(attempts)}")
             try:
-                killed += kill_after(spawn(scenario, "login", "--timeout", "20"), point)
-                problems += [f"login killed at {point:.2f}s: {p}" for p in sound(scenario, False)]
+                ran = kill_after(spawn(scenario, "login", "--timeout", "20"), point)
+                problems = sound(scenario, False)
                 status, out = finish(spawn(scenario, "login", "--timeout", "20"))
                 if status != 0 or '"authorized":true' not in out:
-                    problems.append(f"login after a kill at {point:.2f}s: {status} {out}")
-                problems += [f"login killed at {point:.2f}s: {p}"
-                             for p in scenario.usable_afterwards()]
+                    problems.append(f"the next login: {status} {out}")
+                problems += scenario.usable_afterwards()
+                return ran, [f"login killed at {point:.2f}s: {p}" for p in problems]
             finally:
                 scenario.stop()
-        return problems, killed
+        return kill_repeatedly("login", window, attempt)
 
     def repeated_crashes(self, name, args, rules=(), partial_allowed=False):
-        """Runs `args` to its end twice, timing the second run, then kills it at random points within that
-        time on the same data directory, checking it after each kill; then one run to its end
-        must succeed. Problems found, and how many runs were killed."""
+        """Runs `args` to its end twice, timing the second run, then kills it at random points
+        on the same data directory, checking it after each kill; then one run to its end must
+        succeed."""
         scenario = self.scenario(name, large_account(), rules)
-        problems = []
-        killed = 0
+        media = os.path.join(scenario.data_dir, "media")
+
+        def attempt(point):
+            ran = kill_after(spawn(scenario, *args), point)
+            problems = sound(scenario, partial_allowed)
+            # A download that got to its end is taken out of the cache, so that the next run
+            # downloads again rather than finding it.
+            for cached in os.listdir(media) if os.path.isdir(media) else ():
+                if not cached.endswith(".part"):
+                    os.remove(os.path.join(media, cached))
+            status, out = finish(spawn(scenario, "status"))
+            if status != 0:
+                problems.append(f"status afterwards: {status} {out}")
+            return ran, [f"{name} killed at {point:.2f}s: {p}" for p in problems]
+
         try:
             finish(spawn(scenario, *args))  # the data center's first answers come slower
             window = timed(lambda: finish(spawn(scenario, *args)))
-            for point in self.kill_points(name, window):
-                killed += kill_after(spawn(scenario, *args), point)
-                problems += [f"{name} killed at {point:.2f}s: {p}"
-                             for p in sound(scenario, partial_allowed)]
-                # A download that got to its end is taken out of the cache, so that the next
-                # run downloads again rather than finding it.
-                media = os.path.join(scenario.data_dir, "media")
-                for cached in os.listdir(media) if os.path.isdir(media) else ():
-                    if not cached.endswith(".part"):
-                        os.remove(os.path.join(media, cached))
-                status, _ = finish(spawn(scenario, "status"))
-                if status != 0:
-                    problems.append(f"status after {name} killed at {point:.2f}s: {status}")
+            problems, killed = kill_repeatedly(name, window, attempt)
             status, out = finish(spawn(scenario, *args))
             if status != 0:
                 problems.append(f"{name} after the kills: {status} {out}")
@@ -165,8 +181,7 @@ class CrashSafety(unittest.TestCase):
         ]
         for problems, killed in run_all(cases, workers=len(cases)):
             self.assertEqual(problems, [], f"seed {SEED}")
-            # Most points fall before the run would have ended.
-            self.assertGreaterEqual(killed, KILLS // 2, f"seed {SEED}")
+            self.assertEqual(killed, KILLS, f"seed {SEED}")
 
 
 if __name__ == "__main__":

@@ -32,12 +32,12 @@ class VintorakTestCase(unittest.TestCase):
     def setUp(self):
         self.assertTrue(BINARY, "VINTORAK_BIN must name the built binary")
         self._dir = tempfile.TemporaryDirectory(prefix="vintorak-e2e-")
+        # A cleanup, not tearDown: cleanups run last registered first, so what a test starts
+        # in the directory (a fake data center writing its log) stops before it is removed.
+        self.addCleanup(self._dir.cleanup)
         self.cwd = self._dir.name
         self.home = os.path.join(self.cwd, "home")
         os.mkdir(self.home)
-
-    def tearDown(self):
-        self._dir.cleanup()
 
     def env(self, **extra):
         keep = {k: v for k, v in os.environ.items() if k in ("PATH", "LANG", "LC_ALL")}

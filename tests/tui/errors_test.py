@@ -18,10 +18,11 @@ class ErrorsTest(TuiTestCase):
             pressed = time.monotonic()
             session.keys("r")
             session.wait_for_text("▌ FLOOD_WAIT_3")
-            x, y = session.find("▌ FLOOD_WAIT_3")
-            # Bottom right, one free row above the key hints.
-            self.assertEqual(y, 27)
-            self.assertEqual(x, 100 - 2 - len("FLOOD_WAIT_3") - 5)
+            # It slides in to the bottom right, one free row above the key hints; a loaded
+            # machine may show it on its way there first.
+            place = (100 - 2 - len("FLOOD_WAIT_3") - 5, 27)
+            session.wait_until(lambda: session.find("▌ FLOOD_WAIT_3") == place,
+                               "the toast in place", timeout=2)
             # Below the rows, cut to the list pane's 28 columns of text.
             self.assertIn("   Couldn't load more · r to re\n", session.screen())
             # It lives 5.2 s.
