@@ -98,7 +98,8 @@ TEST_F(MediaOnFakeDc, AChunkThatTakesTooLongFailsTheDownloadAndRemovesThePartial
   inject({{"method", "upload.getFile"},
           {"match", {{"offset", mtproto::net::kFileChunkSize}}},
           {"no_answer", true}});
-  EXPECT_EQ(error_of(download(5s, 300ms)), "Telegram media download timed out");
+  // Long enough for the first chunk to arrive on a loaded machine, so the one after it is asked.
+  EXPECT_EQ(error_of(download(5s, 2s)), "Telegram media download timed out");
   EXPECT_EQ(cache_entries(), std::vector<std::string>{});
   ASSERT_GE(dc_.calls("upload.getFile").size(), 2u);
   // The connection stays usable for the next download.
