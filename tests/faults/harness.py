@@ -74,6 +74,7 @@ class Command:
 MIDDLE_CHUNK = {"offset": CHUNK}
 PROFILE = "Telegram profile request timed out"
 DIALOGS = "Telegram dialog request timed out"
+HISTORY = "Telegram message request timed out"
 DOWNLOAD = "Telegram media download timed out"
 COMMANDS = [
     # The one-shot status asks for the profile under 30 s, the MCP server's under 45 s.
@@ -81,13 +82,16 @@ COMMANDS = [
             timed_out=PROFILE),
     Command("chats", args=["chats"], target="messages.getDialogs", timed_out=DIALOGS),
     Command("read", args=["read", "user:2000", "-n", "3"], target="messages.getHistory",
-            timed_out="Telegram message request timed out"),
+            timed_out=HISTORY),
     Command("media", args=["media", ASSET], target="upload.getFile", match=MIDDLE_CHUNK,
             timed_out=DOWNLOAD),
     Command("telegram_status", tool="telegram_status", target="users.getUsers",
             timed_out=PROFILE),
     Command("telegram_list_chats", tool="telegram_list_chats", target="messages.getDialogs",
             timed_out=DIALOGS),
+    Command("telegram_read_chat", tool="telegram_read_chat",
+            arguments={"chat": "user:2000", "count": 3}, target="messages.getHistory",
+            timed_out=HISTORY),
     Command("telegram_download_media", tool="telegram_download_media",
             arguments={"asset_id": ASSET}, target="upload.getFile", match=MIDDLE_CHUNK,
             timed_out=DOWNLOAD),
