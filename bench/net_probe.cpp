@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   asio::thread_pool threads(2);
-  auto store = mtproto::store::SessionStore::open(std::filesystem::path(argv[1]) /
-                                                  "telegram.session");
+  auto store =
+      mtproto::store::SessionStore::open(std::filesystem::path(argv[1]) / "telegram.session");
   auto pool = mtproto::net::create_pool(
       threads.get_executor(), store,
       mtproto::net::ConnectionParams::with_defaults(1, "vintorak bench", "0.1.0"));

@@ -70,8 +70,8 @@ void BM_SessionAnswer(benchmark::State& state) {
     const auto opened = session::decrypt_message(key, request, crypto::Direction::client_to_server);
     server_msg_id += 4;
     Bytes answer = session::encrypt_message(key, {1, client.session_id(), server_msg_id, 1},
-                                                  rpc_result(opened.header.msg_id, size),
-                                                  crypto::Direction::server_to_client);
+                                            rpc_result(opened.header.msg_id, size),
+                                            crypto::Direction::server_to_client);
     state.ResumeTiming();
     benchmark::DoNotOptimize(client.on_packet(std::move(answer), now));
   }

@@ -212,8 +212,8 @@ struct Sha256State {
 MTPROTO_AES_SHA Sha256State sha256_initial_state() {
   const __m128i abcd = _mm_set_epi32(static_cast<int>(0xa54ff53a), 0x3c6ef372,
                                      static_cast<int>(0xbb67ae85), 0x6a09e667);
-  const __m128i efgh = _mm_set_epi32(0x5be0cd19, 0x1f83d9ab, static_cast<int>(0x9b05688c),
-                                     0x510e527f);
+  const __m128i efgh =
+      _mm_set_epi32(0x5be0cd19, 0x1f83d9ab, static_cast<int>(0x9b05688c), 0x510e527f);
   const __m128i badc = _mm_shuffle_epi32(abcd, 0xb1);
   const __m128i hgfe = _mm_shuffle_epi32(efgh, 0x1b);
   return {_mm_alignr_epi8(badc, hgfe, 8), _mm_blend_epi16(hgfe, badc, 0xf0)};
@@ -298,7 +298,8 @@ bool cpu_has_aes_ni_and_sha() {
 }
 
 MTPROTO_AES_SHA std::array<std::uint8_t, 32> aes_ige_decrypt_sha256_x86(
-    std::span<std::uint8_t> data, AesKey key, AesIgeIv iv, std::span<const std::uint8_t, 32> prefix) {
+    std::span<std::uint8_t> data, AesKey key, AesIgeIv iv,
+    std::span<const std::uint8_t, 32> prefix) {
   Schedule schedule;
   const __m128i* k = schedule.keys;
   expand_decryption_keys(key, schedule.keys);
@@ -356,7 +357,8 @@ MTPROTO_AES_SHA std::array<std::uint8_t, 32> aes_ige_decrypt_sha256_x86(
   const std::size_t padded = tail_size + 9 <= 64 ? 64 : 128;
   const std::uint64_t bits = static_cast<std::uint64_t>(total) * 8;
   for (int i = 0; i < 8; ++i) tail[padded - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-  for (std::size_t offset = 0; offset < padded; offset += 64) sha256_block(hash, tail.data() + offset);
+  for (std::size_t offset = 0; offset < padded; offset += 64)
+    sha256_block(hash, tail.data() + offset);
   return sha256_digest(hash);
 }
 

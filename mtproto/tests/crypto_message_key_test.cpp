@@ -64,11 +64,12 @@ TEST(MessageKey, DecryptingGivesThePlaintextAndItsMsgKey) {
         if (detail::cpu_has_aes_ni_and_sha()) {
           // The whole SHA-256, not only the part msg_key keeps.
           const AesKeyIv key_iv = derive_message_aes_key_iv(key, msg_key, direction);
-          const auto prefix = key.bytes().subspan(direction == Direction::client_to_server ? 88 : 96, 32);
+          const auto prefix =
+              key.bytes().subspan(direction == Direction::client_to_server ? 88 : 96, 32);
           aes_ige_encrypt(data, key_iv);
-          EXPECT_EQ(detail::aes_ige_decrypt_sha256_x86(data, key_iv.key.span(), key_iv.iv.span(),
-                                                       std::span<const std::uint8_t, 32>(
-                                                           prefix.data(), 32)),
+          EXPECT_EQ(detail::aes_ige_decrypt_sha256_x86(
+                        data, key_iv.key.span(), key_iv.iv.span(),
+                        std::span<const std::uint8_t, 32>(prefix.data(), 32)),
                     sha256({prefix, plain}))
               << data.size() << " bytes";
         }

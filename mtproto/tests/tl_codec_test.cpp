@@ -257,12 +257,12 @@ TEST(TlCodec, GzipPackedFailures) {
   Writer twice;
   twice.write_u32(messages_messages::kId);
   for (int i = 0; i < 4; ++i) twice.write_raw(mt::gzip_packed::pack(padded));
-  EXPECT_THAT(decode_error<messages_Messages>(twice.data(),
-                                              DecodeLimits{.max_inflated_bytes = 1u << 20}),
-              HasSubstr("inflates past the limit"));
+  EXPECT_THAT(
+      decode_error<messages_Messages>(twice.data(), DecodeLimits{.max_inflated_bytes = 1u << 20}),
+      HasSubstr("inflates past the limit"));
 
-  EXPECT_THAT(decode_error<messages_Messages>(mt::gzip_packed::pack(mt::gzip_packed::pack(
-                  users_page_with_packed_users({})))),
+  EXPECT_THAT(decode_error<messages_Messages>(
+                  mt::gzip_packed::pack(mt::gzip_packed::pack(users_page_with_packed_users({})))),
               HasSubstr("gzip_packed inside gzip_packed"));
 
   Writer corrupt;

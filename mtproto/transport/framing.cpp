@@ -11,7 +11,8 @@ namespace mtproto::transport {
 namespace {
 
 void put_u32_le(Bytes& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 std::uint32_t get_u32_le(const std::uint8_t* bytes) {

@@ -1,6 +1,7 @@
+#include "auth/login.h"
+
 #include "app/commands.h"
 #include "app/output.h"
-#include "auth/login.h"
 
 namespace app {
 
