@@ -33,12 +33,14 @@ def struct_declaration(schema, entry):
         spec = result_spec(schema, entry)
         if spec:
             lines.append(f"  using Result = {spec[0]};")
+    # The destructor is defined with the encoder, so no other file instantiates the member
+    # destructors; that keeps including this header cheap. It comes before the fields: a field
+    # may bear the struct's own name (`updates.updates`), and after it Clang reads the name in
+    # `~updates()` as the field's.
+    lines.append(f"  ~{entry.name}() override;")
     for f in fields:
         if not f.is_flags_word:
             lines.append(f.declaration())
-    # The destructor is defined with the encoder, so no other file instantiates the member
-    # destructors; that keeps including this header cheap.
-    lines.append(f"  ~{entry.name}() override;")
     lines.append("  std::uint32_t tl_id() const override { return kId; }")
     lines.append("  void tl_write_bare(Writer& tl_w) const override;")
     lines.append("  void tl_read_fields(Reader& tl_r);")
@@ -90,7 +92,8 @@ def write_body(schema, entry):
         else:
             body.append(f"  {f.write_value(f.name)}")
     param = "Writer& tl_w" if body else "Writer&"
-    return (f"{entry.qualified}::~{entry.name}() = default;\n"
+    # Qualified from the namespace: Clang reads `updates::~updates` as naming the field.
+    return (f"tl::{entry.qualified}::~{entry.name}() = default;\n"
             f"void {entry.qualified}::tl_write_bare({param}) const {{\n" +
             "".join(line + "\n" for line in body) + "}\n")
 
