@@ -15,6 +15,7 @@
 
 #include "app/async_main.h"
 #include "app/worker_threads.h"
+#include "tasks/spawn.h"
 
 namespace app {
 
@@ -36,8 +37,7 @@ void reopen_standard_descriptors() {
 
 // The standard stop of the main thread: a message on stderr and status 101.
 int stop(const std::string& message) {
-  const std::string line = fmt::format("vintorak: {}\n", message);
-  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+  tasks::print_stop(message);
   return 101;
 }
 

@@ -1,7 +1,5 @@
 #include "auth/telegram.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <exception>
 #include <utility>
 
@@ -10,6 +8,7 @@
 #include "mtproto/error.h"
 #include "mtproto/net/connection_params.h"
 #include "mtproto/store/session_store.h"
+#include "tasks/spawn.h"
 
 namespace auth {
 
@@ -56,7 +55,7 @@ asio::awaitable<std::unique_ptr<Telegram>> Telegram::connect(const config::Confi
 
   BackgroundTask updates_task =
       BackgroundTask::spawn(workers, drain_updates(std::move(pool.updates), login_notify));
-  asio::co_spawn(workers, run_sender_pool(std::move(pool.runner), session_lock), asio::detached);
+  tasks::spawn(workers, run_sender_pool(std::move(pool.runner), session_lock));
 
   co_return std::unique_ptr<Telegram>(
       new Telegram(std::move(client), std::move(session), std::move(pool.handle),
