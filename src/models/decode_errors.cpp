@@ -2,9 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
-#include "mtproto/utf8.h"
+#include "text/quoted.h"
 
 namespace models::decode_errors {
 namespace {
@@ -14,55 +13,6 @@ std::string backticked(std::string_view name) {
   text.reserve(name.size() + 2);
   text.append(1, '`').append(name).append(1, '`');
   return text;
-}
-
-std::string hex_escape(unsigned code) {
-  char escape[16];
-  std::snprintf(escape, sizeof escape, "\\u{%x}", code);
-  return escape;
-}
-
-// Escapes for a quoted string: the usual backslash forms, other control characters (C0, DEL
-// and C1) as \u{hex}, everything else as it is.
-std::string quoted(std::string_view text) {
-  const std::string valid = mtproto::utf8::repair(text);
-  std::string out = "\"";
-  for (std::size_t i = 0; i < valid.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(valid[i]);
-    const bool c1_control =
-        byte == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) <= 0x9F;
-    if (c1_control) {
-      out += hex_escape(static_cast<unsigned char>(valid[++i]));
-      continue;
-    }
-    switch (byte) {
-      case '\0':
-        out += "\\0";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          out += hex_escape(byte);
-        } else {
-          out += valid[i];
-        }
-    }
-  }
-  return out + "\"";
 }
 
 // The shortest digits that read back to `value`, written out without an exponent.
@@ -147,6 +97,6 @@ std::string floating_point(double value) {
   return "floating point `" + digits + "`";
 }
 
-std::string string(std::string_view value) { return "string " + quoted(value); }
+std::string string(std::string_view value) { return "string " + text::quoted(value); }
 
 }  // namespace models::decode_errors

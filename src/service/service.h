@@ -7,6 +7,8 @@
 #include "auth/login_status.h"
 #include "auth/telegram.h"
 #include "config/config.h"
+#include "models/chat_records.h"
+#include "models/requests.h"
 #include "mtproto/async/mutex.h"
 
 namespace service {
@@ -52,6 +54,12 @@ class Service {
   // it answers without connecting; otherwise it keeps the client it connects and checks
   // authorization on every call.
   asio::awaitable<auth::LoginStatus> status();
+
+  // One page of the account's chats in Telegram's dialog order, or of those matching
+  // `request.query` by name or username. Every argument and the cursor are checked before the
+  // slot is locked or anything connects; the returned `next_cursor` continues the walk in any
+  // process. Throws mtproto::Error.
+  asio::awaitable<models::ChatPage> list_chats(models::ListChatsRequest request);
 
  private:
   config::Config config_;

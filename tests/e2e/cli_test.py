@@ -98,7 +98,7 @@ class HelpAndVersion(VintorakTestCase):
 
 class Commands(VintorakTestCase):
     def test_commands_not_in_this_build_fail_honestly(self):
-        for args in (["chats"], ["read", "user:1"], ["media", "a"], ["tui"]):
+        for args in (["read", "user:1"], ["media", "a"], ["tui"]):
             with self.subTest(args=args):
                 run = self.run_vintorak(*args)
                 self.assertEqual(run.status, 1)

@@ -1,10 +1,10 @@
 #include "app/commands.h"
+#include "mcp/run.h"
 
 namespace app {
 
-asio::awaitable<void> run_mcp(config::Config, const Runtime&) {
-  command_unavailable("mcp");
-  co_return;
+asio::awaitable<void> run_mcp(config::Config config, const Runtime& runtime) {
+  co_await mcp::run(std::move(config), runtime.workers);
 }
 
 }  // namespace app

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "models/json_schema.h"
+
+namespace mcp {
+
+// The arguments of a tool that takes none: any key is refused, never ignored.
+struct NoArguments {
+  static constexpr std::string_view schema_name = "NoArguments";
+
+  // Throws mtproto::Error ("unknown field `x`, there are no fields").
+  static NoArguments deserialize(nlohmann::json value);
+  // An object schema that admits no property: `type` "object", `additionalProperties` false.
+  static nlohmann::json json_schema(models::SchemaGenerator& generator);
+};
+
+}  // namespace mcp

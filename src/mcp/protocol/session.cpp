@@ -1,0 +1,185 @@
+#include "mcp/protocol/session.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <optional>
+#include <utility>
+
+#include "mcp/protocol/versions.h"
+#include "mtproto/error.h"
+
+namespace mcp::protocol {
+
+namespace {
+
+using nlohmann::json;
+
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+}  // namespace
+
+Session::Session(std::shared_ptr<Handler> handler, Input input, std::shared_ptr<Output> output,
+                 asio::any_io_executor executor, HandshakeHook on_handshake, DrainLimits limits)
+    : handler_(std::move(handler)),
+      info_(handler_->get_info()),
+      input_(std::move(input)),
+      output_(std::move(output)),
+      executor_(executor),
+      on_handshake_(std::move(on_handshake)),
+      limits_(limits),
+      idle_(std::move(executor)) {}
+
+asio::awaitable<EndReason> Session::run() {
+  std::optional<std::string> read_failure;
+  for (;;) {
+    std::optional<InputItem> item = co_await input_.receive();
+    if (!item || cancelled_) break;
+    if (const auto* failure = std::get_if<ReadFailure>(&*item)) {
+      read_failure = failure->message;
+      break;
+    }
+    dispatch(std::get<std::string>(*item));
+  }
+  const bool cancelled = cancelled_;
+  co_await drain(std::chrono::steady_clock::now() +
+                 (cancelled ? limits_.after_cancel : limits_.after_end_of_input));
+  if (read_failure) throw mtproto::Error(std::move(*read_failure));
+  co_return cancelled ? EndReason::cancelled : EndReason::input_closed;
+}
+
+void Session::cancel() {
+  cancelled_ = true;
+  input_.close();
+}
+
+void Session::dispatch(std::string_view line) {
+  if (is_blank(line)) return;
+  Message message = parse_message(line);
+  if (auto* request = std::get_if<Request>(&message)) {
+    answer(std::move(*request));
+  } else if (const auto* notification = std::get_if<Notification>(&message)) {
+    if (notification->method == "notifications/cancelled") cancel_request(notification->params);
+  } else if (const auto* malformed = std::get_if<Malformed>(&message)) {
+    write(error_line(malformed->id, RpcError(malformed->code, malformed->message)));
+  }
+}
+
+void Session::answer(Request request) {
+  try {
+    const std::optional<std::string> version = declared_version(request.params);
+    // `initialize` opens a session of the handshake era whatever else the request carries.
+    if (request.method == "initialize") return answer_initialize(request);
+    // Discovery answers alike with or without a declared revision: it is how a peer learns them.
+    if (version || request.method == "server/discover") {
+      if (version) require_stateless_version(*version);
+      if (request.method == "server/discover") {
+        return write(result_line(request.id,
+                                 stateless_result(request.method, discover_result(info_), info_)),
+                     true);
+      }
+      return start_task(std::move(request), Era::stateless);
+    }
+    if (request.method == "ping") return write(result_line(request.id, json::object()));
+    if (!initialized_) {
+      throw RpcError(rpc_code::kInvalidRequest,
+                     "Server not initialized: send initialize first, or declare " +
+                         std::string(kProtocolVersionKey) + " in params._meta");
+    }
+    start_task(std::move(request), Era::handshake);
+  } catch (const RpcError& error) {
+    write(error_line(request.id, error));
+  }
+}
+
+void Session::answer_initialize(const Request& request) {
+  const json* requested = nullptr;
+  if (request.params.is_object()) {
+    const auto found = request.params.find("protocolVersion");
+    if (found != request.params.end() && found->is_string()) requested = &*found;
+  }
+  if (!requested) {
+    throw RpcError(rpc_code::kInvalidParams, "Invalid params: protocolVersion must be a string");
+  }
+  const std::string version = negotiate_handshake_version(requested->get<std::string>());
+  initialized_ = true;
+  write(result_line(request.id, initialize_result(info_, version)), true);
+}
+
+void Session::start_task(Request request, Era era) {
+  auto entry = std::make_shared<InFlight>();
+  entry->id = request.id;
+  {
+    const std::lock_guard lock(mutex_);
+    in_flight_.push_back(entry);
+  }
+  asio::co_spawn(executor_,
+                 run_request(shared_from_this(), std::move(entry), std::move(request), era),
+                 asio::detached);
+}
+
+void Session::cancel_request(const json& params) {
+  if (!params.is_object()) return;
+  const auto id = params.find("requestId");
+  if (id == params.end()) return;
+  const std::lock_guard lock(mutex_);
+  for (const auto& entry : in_flight_) {
+    if (entry->id == *id) entry->cancelled = true;
+  }
+  if (!answers_pending()) idle_.notify();
+}
+
+void Session::write(std::string line, bool completes_handshake) {
+  const std::lock_guard lock(mutex_);
+  if (completes_handshake) note_handshake();
+  output_->write_line(std::move(line));
+}
+
+void Session::deliver(const std::shared_ptr<InFlight>& entry, std::string line,
+                      bool completes_handshake) {
+  const std::lock_guard lock(mutex_);
+  std::erase(in_flight_, entry);
+  if (!entry->cancelled && !closed_) {
+    if (completes_handshake) note_handshake();
+    output_->write_line(std::move(line));
+  }
+  if (!answers_pending()) idle_.notify();
+}
+
+void Session::forget(const std::shared_ptr<InFlight>& entry) {
+  const std::lock_guard lock(mutex_);
+  std::erase(in_flight_, entry);
+  if (!answers_pending()) idle_.notify();
+}
+
+void Session::note_handshake() {
+  if (handshake_.exchange(true)) return;
+  if (on_handshake_) on_handshake_();
+}
+
+bool Session::answers_pending() const {
+  for (const auto& entry : in_flight_) {
+    if (!entry->cancelled) return true;
+  }
+  return false;
+}
+
+asio::awaitable<void> Session::drain(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!answers_pending()) break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    co_await idle_.wait_for(deadline - now);
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  co_await output_->flush(deadline);
+}
+
+}  // namespace mcp::protocol

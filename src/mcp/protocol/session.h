@@ -1,0 +1,105 @@
+#pragma once
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mcp/protocol/handler.h"
+#include "mcp/protocol/messages.h"
+#include "mcp/protocol/transport.h"
+#include "mtproto/async/notification.h"
+
+namespace mcp::protocol {
+
+// How long answers of requests still running are waited for once reading has stopped.
+struct DrainLimits {
+  std::chrono::steady_clock::duration after_end_of_input = std::chrono::seconds(5);
+  std::chrono::steady_clock::duration after_cancel = std::chrono::seconds(2);
+};
+
+enum class EndReason { input_closed, cancelled };
+
+// One MCP session on one stream, for peers of both protocol eras. The loop reads lines in order
+// and answers the lifecycle requests itself; every other request runs on a task of its own, so
+// a slow call never holds up the next line. Answers are written whole, one line each. A request
+// the peer cancels is never answered.
+//
+// "The handshake succeeded" means a successful `initialize`, or the first successful request of
+// the stateless revision; until then requests without a declared revision are refused.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  // Runs once, on the thread that answers, just before the answer that completes the handshake
+  // is queued for writing.
+  using HandshakeHook = std::function<void()>;
+
+  Session(std::shared_ptr<Handler> handler, Input input, std::shared_ptr<Output> output,
+          asio::any_io_executor executor, HandshakeHook on_handshake, DrainLimits limits = {});
+
+  // Reads and answers until the input ends or cancel(); then waits for the answers of requests
+  // still running, up to the drain limit of the way reading stopped, drops any that come later,
+  // and waits for the output to be written within the same time. Throws mtproto::Error when
+  // reading the input failed.
+  asio::awaitable<EndReason> run();
+
+  // Stops reading at once. Thread-safe.
+  void cancel();
+
+  bool handshake_succeeded() const { return handshake_; }
+
+ private:
+  enum class Era { handshake, stateless };
+
+  struct InFlight {
+    nlohmann::json id;
+    bool cancelled = false;  // guarded by the session's mutex
+  };
+
+  void dispatch(std::string_view line);
+  void answer(Request request);
+  void answer_initialize(const Request& request);
+  void start_task(Request request, Era era);
+  void cancel_request(const nlohmann::json& params);
+
+  // The body of one request's task (request_task.cpp).
+  static asio::awaitable<void> run_request(std::shared_ptr<Session> self,
+                                           std::shared_ptr<InFlight> entry, Request request,
+                                           Era era);
+
+  // Queues an answer of the loop itself.
+  void write(std::string line, bool completes_handshake = false);
+  // Queues a task's answer unless its request was cancelled or the session has stopped waiting.
+  void deliver(const std::shared_ptr<InFlight>& entry, std::string line, bool completes_handshake);
+  // Stops waiting for a task that ended without an answer.
+  void forget(const std::shared_ptr<InFlight>& entry);
+  // Called with mutex_ held.
+  void note_handshake();
+  bool answers_pending() const;
+  asio::awaitable<void> drain(std::chrono::steady_clock::time_point deadline);
+
+  std::shared_ptr<Handler> handler_;
+  ServerInfo info_;
+  Input input_;
+  std::shared_ptr<Output> output_;
+  asio::any_io_executor executor_;
+  HandshakeHook on_handshake_;
+  DrainLimits limits_;
+
+  std::atomic<bool> cancelled_ = false;
+  std::atomic<bool> handshake_ = false;
+  bool initialized_ = false;  // touched by the loop only
+
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<InFlight>> in_flight_;
+  bool closed_ = false;  // no answer is written any more
+  mtproto::async::Notification idle_;
+};
+
+}  // namespace mcp::protocol

@@ -1,0 +1,136 @@
+#include "mcp/protocol/stdio.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "mtproto/async/notification.h"
+#include "os/errors.h"
+
+namespace mcp::protocol {
+
+namespace {
+
+// The descriptors are shared with the peer, who may have made them non-blocking: then a read or
+// write that would block waits here until it can go on, rather than counting as a failure.
+bool wait_until_ready(int fd, short events) {
+  if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  pollfd ready{fd, events, 0};
+  return os::retry_interrupted([&] { return ::poll(&ready, 1, -1); }) >= 0;
+}
+
+// Sends the complete lines of `buffer` and keeps the unfinished rest; false once `input` is closed.
+bool send_complete_lines(std::string& buffer, Input& input) {
+  std::size_t start = 0;
+  for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
+    if (!input.send(buffer.substr(start, end - start))) return false;
+  }
+  buffer.erase(0, start);
+  return true;
+}
+
+void read_until_end(int fd, Input input) {
+  std::string buffer;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = os::retry_interrupted([&] { return ::read(fd, chunk, sizeof chunk); });
+    if (got < 0 && wait_until_ready(fd, POLLIN)) continue;
+    if (got < 0) {
+      input.send(
+          ReadFailure{os::os_error(errno).with_context("Cannot read standard input").joined()});
+      break;
+    }
+    if (got == 0) {
+      if (!buffer.empty()) input.send(std::move(buffer));
+      break;
+    }
+    buffer.append(chunk, static_cast<std::size_t>(got));
+    if (!send_complete_lines(buffer, input)) return;
+  }
+  input.close();
+}
+
+// Unlike os::write_all, keeps its place across a write that would block.
+bool write_line_bytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written =
+        os::retry_interrupted([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    if (written < 0 && wait_until_ready(fd, POLLOUT)) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+void read_lines(int fd, Input input) { std::thread(read_until_end, fd, std::move(input)).detach(); }
+
+struct DescriptorOutput::State {
+  explicit State(asio::any_io_executor executor) : written(std::move(executor)) {}
+
+  std::mutex mutex;
+  std::condition_variable queued;
+  std::deque<std::string> lines;
+  bool writing = false;  // a line has been taken and is being written
+  bool failed = false;
+  // Woken whenever the queue has run dry.
+  mtproto::async::Notification written;
+
+  bool idle() const { return lines.empty() && !writing; }
+};
+
+void DescriptorOutput::write_lines(int fd, const std::shared_ptr<State>& state) {
+  std::unique_lock lock(state->mutex);
+  for (;;) {
+    state->queued.wait(lock, [&] { return !state->lines.empty(); });
+    std::string line = std::move(state->lines.front());
+    state->lines.pop_front();
+    state->writing = true;
+    const bool dropped = state->failed;
+    lock.unlock();
+    bool written = true;
+    if (!dropped) {
+      line += '\n';
+      written = write_line_bytes(fd, line);
+    }
+    lock.lock();
+    state->writing = false;
+    if (!written) state->failed = true;
+    if (state->idle()) state->written.notify();
+  }
+}
+
+DescriptorOutput::DescriptorOutput(int fd, asio::any_io_executor executor)
+    : state_(std::make_shared<State>(std::move(executor))) {
+  std::thread(write_lines, fd, state_).detach();
+}
+
+void DescriptorOutput::write_line(std::string line) {
+  {
+    const std::lock_guard lock(state_->mutex);
+    state_->lines.push_back(std::move(line));
+  }
+  state_->queued.notify_one();
+}
+
+asio::awaitable<void> DescriptorOutput::flush(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    {
+      const std::lock_guard lock(state_->mutex);
+      if (state_->idle()) co_return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) co_return;
+    co_await state_->written.wait_for(deadline - now);
+  }
+}
+
+}  // namespace mcp::protocol

@@ -1,0 +1,149 @@
+// Both official TypeScript clients drive `vintorak mcp` against the fake data center: the
+// handshake-era client (`initialize`) and the stateless-era client (which probes with
+// `server/discover` and then sends the revision in every request's `_meta`).
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { Client as HandshakeClient } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport as HandshakeStdio } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { Client as StatelessClient } from '@modelcontextprotocol/client';
+import { StdioClientTransport as StatelessStdio } from '@modelcontextprotocol/client/stdio';
+import {
+  BINARY, GOLDEN_SERVER, GOLDEN_TOOLS, schemaValidator, serverEnv, startAccount,
+} from './support.mjs';
+
+const CLIENT_INFO = { name: 'vintorak-e2e', version: '1.0.0' };
+
+// The fake data center's generated dialogs: dialog i is a user, a basic group or a channel by
+// i mod 4, with the ID 100000 + i; none archived, so a walk lists them all.
+const GENERATED_DIALOGS = 75;
+const GENERATED_CHAT_IDS = Array.from({ length: GENERATED_DIALOGS },
+  (_, i) => `${['user', 'chat', 'channel', 'channel'][i % 4]}:${100000 + i}`);
+
+const flavours = [
+  {
+    era: 'handshake',
+    async connect(parameters) {
+      const client = new HandshakeClient(CLIENT_INFO);
+      await client.connect(new HandshakeStdio(parameters));
+      return client;
+    },
+  },
+  {
+    era: 'stateless',
+    async connect(parameters) {
+      const client = new StatelessClient(CLIENT_INFO, { versionNegotiation: { mode: 'auto' } });
+      await client.connect(new StatelessStdio(parameters));
+      assert.equal(client.getNegotiatedProtocolVersion(), '2026-07-28');
+      return client;
+    },
+  },
+];
+
+for (const flavour of flavours) {
+  describe(`the ${flavour.era}-era client`, () => {
+    let account;
+    let client;
+
+    before(async () => {
+      account = await startAccount('ada', { generate: { dialogs: GENERATED_DIALOGS, archive_every: 0 } });
+      client = await flavour.connect({
+        command: BINARY, args: ['--data-dir', account.dataDir, 'mcp'], env: serverEnv(account.dir),
+        cwd: account.dir, stderr: 'inherit',
+      });
+    });
+
+    after(async () => {
+      await client?.close();
+      await account?.cleanup();
+    });
+
+    it('learns the server identity, capabilities and instructions exactly', () => {
+      assert.deepEqual(client.getServerVersion(), GOLDEN_SERVER.serverInfo);
+      assert.deepEqual(client.getServerCapabilities(), GOLDEN_SERVER.capabilities);
+      assert.equal(client.getInstructions(), GOLDEN_SERVER.instructions);
+    });
+
+    it('lists the four tools with their annotations and schemas that compile', async () => {
+      const { tools } = await client.listTools();
+      assert.deepEqual(tools.map((tool) => tool.name), GOLDEN_TOOLS.tools.map((tool) => tool.name));
+      const ajv = schemaValidator();
+      for (const [index, tool] of tools.entries()) {
+        const golden = GOLDEN_TOOLS.tools[index];
+        assert.equal(tool.description, golden.description);
+        assert.deepEqual(tool.annotations, golden.annotations);
+        assert.deepEqual(tool.inputSchema, golden.inputSchema);
+        assert.deepEqual(tool.outputSchema, golden.outputSchema);
+        ajv.compile(tool.inputSchema);
+        ajv.compile(tool.outputSchema);
+      }
+    });
+
+    it('telegram_status passes the client output validation; its text is the compact JSON', async () => {
+      const result = await client.callTool({ name: 'telegram_status', arguments: {} });
+      assert.equal(result.isError, false);
+      assert.deepEqual(result.structuredContent, {
+        authorized: true, name: 'Ada Lovelace',
+        session_file: path.join(account.dataDir, 'telegram.session'), user_id: '1000',
+        username: 'ada',
+      });
+      assert.deepEqual(result.content, [
+        { type: 'text', text: JSON.stringify(result.structuredContent) },
+      ]);
+    });
+
+    it('telegram_list_chats pages follow next_cursor to complete', async () => {
+      const listed = [];
+      let cursor;
+      for (let page = 0; page < 10; page++) {
+        const result = await client.callTool({
+          name: 'telegram_list_chats', arguments: { limit: 30, ...(cursor && { cursor }) },
+        });
+        assert.equal(result.isError, false, result.content[0].text);
+        assert.deepEqual(result.content, [
+          { type: 'text', text: JSON.stringify(result.structuredContent) },
+        ]);
+        const { chats, next_cursor: next, complete } = result.structuredContent;
+        assert.ok(chats.length <= 30);
+        listed.push(...chats.map((chat) => chat.id));
+        if (complete) {
+          assert.equal(next, null);
+          break;
+        }
+        cursor = next;
+      }
+      assert.deepEqual([...listed].sort(), [...GENERATED_CHAT_IDS].sort());
+    });
+
+    it('tool failures arrive as isError results with the error object as text', async () => {
+      const cases = [
+        [{ name: 'telegram_read_chat', arguments: {} }, 'invalid_arguments', 'missing field `chat`'],
+        [{ name: 'telegram_status', arguments: { verbose: true } }, 'invalid_arguments',
+          'unknown field `verbose`, there are no fields'],
+        [{ name: 'telegram_list_chats', arguments: { limit: -1 } }, 'invalid_arguments',
+          'invalid value: integer `-1`, expected usize'],
+        [{ name: 'telegram_list_chats', arguments: { limit: 0 } }, 'operation_failed',
+          'limit must be between 1 and 200'],
+        [{ name: 'telegram_list_chats', arguments: { cursor: 'messages.e30' } }, 'operation_failed',
+          'Wrong continuation or asset token type'],
+        [{ name: 'telegram_download_media', arguments: { asset_id: 'not-an-asset' } },
+          'operation_failed', undefined],
+      ];
+      for (const [call, code, message] of cases) {
+        const result = await client.callTool(call);
+        assert.equal(result.isError, true, call.name);
+        assert.equal(result.structuredContent, undefined);
+        assert.equal(result.content.length, 1);
+        const error = JSON.parse(result.content[0].text);
+        assert.deepEqual(Object.keys(error), ['error', 'schema_version']);
+        assert.equal(error.error.code, code);
+        if (message !== undefined) assert.equal(error.error.message, message);
+      }
+    });
+
+    it('an unknown tool is a protocol error naming it', async () => {
+      await assert.rejects(client.callTool({ name: 'Telegram_status', arguments: {} }),
+        (error) => error.code === -32602 && error.message.includes('Unknown tool: Telegram_status'));
+    });
+  });
+}

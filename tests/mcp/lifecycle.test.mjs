@@ -1,0 +1,185 @@
+// `vintorak mcp` as a process: how it starts, ends and keeps stdout for the protocol, driven
+// line by line without a client library.
+import { after, afterEach, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  RawServer, request, serverEnv, startAccount,
+} from './support.mjs';
+
+const STATUS_CALL = { name: 'telegram_status', arguments: {} };
+
+describe('vintorak mcp as a process', () => {
+  let account;
+  let fakeDc;
+
+  before(async () => {
+    account = await startAccount('ada');
+    fakeDc = account.fakeDc;
+  });
+
+  afterEach(() => RawServer.killAll());
+
+  after(async () => {
+    await account?.cleanup();
+  });
+
+  const launch = (options, env) => new RawServer([...options, '--data-dir', account.dataDir, 'mcp'],
+    { cwd: account.dir, env: serverEnv(account.dir, env) });
+  const start = (...options) => launch(options);
+  const startLogging = (...options) => launch(options, { SPDLOG_LEVEL: 'trace' });
+
+  // Holds back the answer of the next profile request, so a telegram_status call stays in flight.
+  const delayNextStatus = (delayMs) => fakeDc.command({
+    inject: { method: 'users.getUsers', delay_ms: delayMs, times: 1 },
+  });
+
+  it('ends with server_error on stderr and an empty stdout when input ends first', async () => {
+    const server = start();
+    server.endInput();
+    const { code } = await server.exit;
+    assert.equal(code, 1);
+    assert.equal(server.stdout, '');
+    const report = JSON.parse(server.stderr);
+    assert.equal(report.error.code, 'server_error');
+    assert.equal(server.stderr.split('\n').length, 2);
+  });
+
+  it('ends with status 0 after the handshake, having written only its answer', async () => {
+    const server = start();
+    await server.initialize();
+    server.endInput();
+    const { code } = await server.exit;
+    assert.equal(code, 0);
+    assert.equal(server.stdout.split('\n').length, 2);
+    assert.equal(JSON.parse(server.stdout).id, 0);
+    assert.equal(server.stderr, '');
+  });
+
+  it('still answers a call in flight when input ends', async () => {
+    await delayNextStatus(1500);
+    const server = start();
+    await server.initialize();
+    server.send(request(1, 'tools/call', STATUS_CALL));
+    server.endInput();
+    const { code } = await server.exit;
+    assert.equal(code, 0);
+    const answer = (await server.waitForLines(2))[1];
+    assert.equal(answer.id, 1);
+    assert.equal(answer.result.structuredContent.authorized, true);
+  });
+
+  it('counts the first successful stateless request as the handshake', async () => {
+    const declaring = (version) => ({ _meta: { 'io.modelcontextprotocol/protocolVersion': version } });
+    for (const [version, status] of [['1999-01-01', 1], ['2026-07-28', 0]]) {
+      const server = start();
+      server.send(request(1, 'tools/list', declaring(version)));
+      await server.waitForLines(1);
+      server.endInput();
+      assert.equal((await server.exit).code, status, version);
+    }
+  });
+
+  it('Ctrl-C after the handshake ends it with status 0 though stdin stays open', async () => {
+    const server = start();
+    await server.initialize();
+    const sent = Date.now();
+    server.child.kill('SIGINT');
+    const { code, signal, at } = await server.exit;
+    assert.deepEqual({ code, signal }, { code: 0, signal: null });
+    assert.ok(at - sent < 2000, `took ${at - sent} ms`);
+  });
+
+  it('Ctrl-C drops a call that is not done within the grace period', async () => {
+    await delayNextStatus(10000);
+    const server = start();
+    await server.initialize();
+    server.send(request(1, 'tools/call', STATUS_CALL));
+    // The call has reached the fake data center once its profile request is logged.
+    const profileRequests = fakeDc.requests().filter((entry) => entry.method === 'users.getUsers').length;
+    while (fakeDc.requests().filter((entry) => entry.method === 'users.getUsers').length === profileRequests) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    const sent = Date.now();
+    server.child.kill('SIGINT');
+    const { code, at } = await server.exit;
+    assert.equal(code, 0);
+    assert.ok(at - sent < 3500, `took ${at - sent} ms`);
+    assert.equal(server.lines.length, 1);
+  });
+
+  it('Ctrl-C before the handshake keeps its default action', async () => {
+    const server = start();
+    // A ping is answered before any handshake: the process is up and reading.
+    server.send(request(1, 'ping'));
+    await server.waitForLines(1);
+    server.child.kill('SIGINT');
+    const { code, signal } = await server.exit;
+    assert.deepEqual({ code, signal }, { code: null, signal: 'SIGINT' });
+  });
+
+  it('writes compact one-line messages whatever --pretty and the log level say', async () => {
+    const server = startLogging('--pretty');
+    await server.initialize();
+    server.send(request(1, 'tools/list'));
+    server.send(request(2, 'tools/call', STATUS_CALL));
+    await server.waitForLines(3);
+    server.endInput();
+    assert.equal((await server.exit).code, 0);
+    assert.equal(server.stdout, server.lines.map((line) => `${line}\n`).join(''));
+    for (const line of server.lines) assert.equal(line, JSON.stringify(JSON.parse(line)));
+    assert.notEqual(server.stderr, '', 'the trace log goes to stderr');
+  });
+
+  it('never writes the answer of a cancelled call', async () => {
+    await delayNextStatus(1000);
+    const server = start();
+    await server.initialize();
+    server.send(request(5, 'tools/call', STATUS_CALL));
+    server.send({ jsonrpc: '2.0', method: 'notifications/cancelled', params: { requestId: 5 } });
+    server.send(request(6, 'ping'));
+    await server.waitForLines(2);
+    // Long enough for the held-back call to have finished.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    server.endInput();
+    assert.equal((await server.exit).code, 0);
+    assert.deepEqual(server.lines.map((line) => JSON.parse(line).id), [0, 6]);
+  });
+
+  it('answers malformed lines and bad arguments and goes on', async () => {
+    const server = start();
+    await server.initialize();
+    server.send('{"jsonrpc":"2.0","id":1,"method":"tools/call"');
+    server.send(request(2, 'tools/call', { name: 'telegram_status', arguments: [1] }));
+    server.send(request(3, 'tools/call', { name: 'telegram_status', arguments: 'x' }));
+    server.send(request(4, 'tools/call', STATUS_CALL));
+    const messages = await server.waitForLines(5);
+    server.endInput();
+    assert.equal((await server.exit).code, 0);
+    assert.deepEqual(messages[1], { error: { code: -32700, message: 'Parse error' }, jsonrpc: '2.0' });
+    assert.equal(messages[2].error.code, -32602);
+    assert.equal(messages[3].error.code, -32602);
+    assert.equal(messages[4].id, 4);
+    assert.equal(messages[4].result.isError, false);
+  });
+
+  it('lists tools while a call holds the service, and runs calls one at a time', async () => {
+    await delayNextStatus(800);
+    const server = start();
+    await server.initialize();
+    const before = fakeDc.requests().length;
+    server.send(request(1, 'tools/call', STATUS_CALL));
+    server.send(request(2, 'tools/call', STATUS_CALL));
+    server.send(request(3, 'tools/list'));
+    const answers = (await server.waitForLines(4)).slice(1);
+    server.endInput();
+    assert.equal((await server.exit).code, 0);
+    assert.equal(answers[0].id, 3, 'tools/list is answered first');
+    assert.deepEqual(answers.slice(1).map((answer) => answer.result.isError), [false, false]);
+
+    // The second call's Telegram requests start only after the first call's have been answered.
+    const calls = fakeDc.requests().slice(before).map((entry) => [entry.method, entry.time]);
+    assert.deepEqual(calls.map(([method]) => method),
+      ['updates.getState', 'users.getUsers', 'updates.getState', 'users.getUsers']);
+    assert.ok(calls[2][1] - calls[1][1] >= 0.7, JSON.stringify(calls));
+  });
+});

@@ -1,0 +1,129 @@
+// Shared pieces of the end-to-end tests of `vintorak mcp`: a data directory seeded for the fake
+// data center (tests/support/fake_dc.mjs), a raw process driver, and a JSON Schema 2020-12
+// validator.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import Ajv2020 from 'ajv/dist/2020.js';
+import { API_ENV, FakeDc, loadAccount } from '../support/fake_dc.mjs';
+
+export const SOURCE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const BINARY = path.resolve(process.env.VINTORAK_BIN ?? path.join(SOURCE_DIR, 'build/src/vintorak'));
+export const GOLDEN_TOOLS = readGolden('tools_list.json');
+export const GOLDEN_SERVER = readGolden('server_info.json');
+
+function readGolden(name) {
+  return JSON.parse(readFileSync(path.join(SOURCE_DIR, 'tests/unit/mcp/golden', name), 'utf8'));
+}
+
+// A temporary directory (also the program's home and working directory) with a fake data center
+// scripted by the account fixture `accountName`, and a data directory seeded for it; cleanup()
+// stops the data center and removes the directory.
+export async function startAccount(accountName, changes = {}) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'vintorak-mcp-'));
+  const fakeDc = await FakeDc.start(path.join(dir, 'fake_dc'), loadAccount(accountName, changes));
+  const dataDir = path.join(dir, 'data');
+  fakeDc.seed(dataDir);
+  return {
+    dir,
+    fakeDc,
+    dataDir,
+    async cleanup() {
+      await fakeDc.stop();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+// The environment the program runs in: the API settings, a home, and `extra`.
+export function serverEnv(home, extra = {}) {
+  return { PATH: process.env.PATH, HOME: home, ...API_ENV, ...extra };
+}
+
+// `vintorak ARGS` with pipes on all three streams; stdout is read line by line.
+export class RawServer {
+  static running = new Set();
+
+  // Ends every server a failed test left behind, so that none keeps the test process alive.
+  static killAll() {
+    for (const server of RawServer.running) server.child.kill('SIGKILL');
+  }
+
+  constructor(args, { cwd, env }) {
+    this.child = spawn(BINARY, args, { cwd, env, stdio: ['pipe', 'pipe', 'pipe'] });
+    RawServer.running.add(this);
+    this.lines = [];
+    this.stdout = '';
+    this.stderr = '';
+    this.waiters = [];
+    this.child.stdout.setEncoding('utf8');
+    this.child.stdout.on('data', (chunk) => {
+      this.stdout += chunk;
+      const complete = this.stdout.split('\n').slice(0, -1);
+      this.lines = complete;
+      for (const waiter of [...this.waiters]) waiter();
+    });
+    this.child.stderr.setEncoding('utf8');
+    this.child.stderr.on('data', (chunk) => { this.stderr += chunk; });
+    this.exit = new Promise((resolve) => {
+      this.child.once('exit', (code, signal) => {
+        RawServer.running.delete(this);
+        resolve({ code, signal, at: Date.now() });
+      });
+    });
+  }
+
+  send(message) {
+    this.child.stdin.write(`${typeof message === 'string' ? message : JSON.stringify(message)}\n`);
+  }
+
+  endInput() { this.child.stdin.end(); }
+
+  // The parsed stdout lines once there are at least `count`.
+  async waitForLines(count, timeoutMs = 20000) {
+    const deadline = Date.now() + timeoutMs;
+    while (this.lines.length < count) {
+      if (Date.now() > deadline) throw new Error(`expected ${count} lines, got: ${this.stdout}`);
+      await new Promise((resolve) => {
+        const timer = setTimeout(resolve, 50);
+        this.waiters.push(() => { clearTimeout(timer); resolve(); });
+      });
+      this.waiters = [];
+    }
+    return this.lines.map((line) => JSON.parse(line));
+  }
+
+  async initialize(version = '2025-11-25') {
+    this.send(request(0, 'initialize', {
+      protocolVersion: version, capabilities: {}, clientInfo: { name: 'e2e', version: '1' },
+    }));
+    this.send({ jsonrpc: '2.0', method: 'notifications/initialized' });
+    return (await this.waitForLines(this.lines.length + 1)).at(-1);
+  }
+}
+
+export function request(id, method, params) {
+  return params === undefined ? { jsonrpc: '2.0', id, method } : { jsonrpc: '2.0', id, method, params };
+}
+
+// A JSON Schema 2020-12 validator that knows the numeric formats the tool schemas use.
+export function schemaValidator() {
+  const inRange = (min, max) => ({
+    type: 'number',
+    validate: (value) => Number.isInteger(value) && value >= min && value <= max,
+  });
+  return new Ajv2020({
+    strict: true,
+    allowUnionTypes: true,
+    allErrors: true,
+    formats: {
+      int32: inRange(-(2 ** 31), 2 ** 31 - 1),
+      uint32: inRange(0, 2 ** 32 - 1),
+      uint64: inRange(0, Number.MAX_SAFE_INTEGER),
+      uint: inRange(0, Number.MAX_SAFE_INTEGER),
+      double: { type: 'number', validate: () => true },
+    },
+  });
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_future.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mcp/protocol/handler.h"
+#include "mcp/protocol/rpc_error.h"
+#include "mcp/protocol/transport.h"
+#include "mtproto/async/notification.h"
+#include "mtproto/check.h"
+#include "mtproto/error.h"
+#include "mtproto/tests/async_test_support.h"
+
+// An in-memory stream and a scripted handler for driving sessions without standard input.
+namespace mcp::testing {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Collects the written lines; the test thread waits for them.
+class MemoryOutput : public protocol::Output {
+ public:
+  void write_line(std::string line) override {
+    {
+      const std::lock_guard lock(mutex_);
+      lines_.push_back(std::move(line));
+    }
+    changed_.notify_all();
+  }
+
+  asio::awaitable<void> flush(std::chrono::steady_clock::time_point) override { co_return; }
+
+  // The lines once at least `count` were written; a hang aborts the test binary loudly.
+  std::vector<std::string> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, 20s, [&] { return lines_.size() >= count; })) {
+      std::fprintf(stderr, "expected %zu written lines, got %zu\n", count, lines_.size());
+      std::abort();
+    }
+    return lines_;
+  }
+
+  std::vector<std::string> lines() const {
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+  // Every line as the JSON it holds, each checked to be one whole JSON-RPC message.
+  std::vector<json> messages() const {
+    std::vector<json> parsed;
+    for (const std::string& line : lines()) {
+      EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+      parsed.push_back(json::parse(line));
+      EXPECT_EQ(parsed.back().value("jsonrpc", ""), "2.0") << line;
+    }
+    return parsed;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+};
+
+// Offers "echo" (its params back), "slow" (waits until released, then answers), "refuse" (a
+// JSON-RPC error), "fail" (an operation failure) and "bug" (a broken invariant).
+class ScriptedHandler : public protocol::Handler {
+ public:
+  explicit ScriptedHandler(asio::any_io_executor executor) : gate_(std::move(executor)) {}
+
+  protocol::ServerInfo get_info() const override {
+    return {"scripted", "1.2.3", "Use echo.", json{{"tools", json::object()}}};
+  }
+
+  asio::awaitable<json> handle_request(std::string method, json params) override {
+    if (method == "echo") co_return json{{"params", params}};
+    if (method == "slow") {
+      co_await gate_.wait();
+      co_return json{{"done", true}};
+    }
+    if (method == "refuse") throw protocol::RpcError(protocol::rpc_code::kInvalidParams, "no");
+    if (method == "fail") throw mtproto::Error("it failed");
+    if (method == "bug") throw mtproto::BrokenInvariant("it broke");
+    throw protocol::RpcError(protocol::rpc_code::kMethodNotFound, "Method not found");
+  }
+
+  // Lets one waiting "slow" request answer.
+  void release() { gate_.notify(); }
+
+ private:
+  mtproto::async::Notification gate_;
+};
+
+using mtproto::async::testing::finish;
+
+inline json load_golden(const std::string& name) {
+  std::ifstream file(std::string(VINTORAK_SOURCE_DIR) + "/tests/unit/mcp/golden/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return json::parse(text.str());
+}
+
+}  // namespace mcp::testing
