@@ -8,7 +8,8 @@
 namespace mcp::protocol {
 
 // An operation failure that escapes the handler becomes the request's error answer. Anything else
-// is a broken invariant: it ends this task only, and the request is no longer waited for.
+// is a broken invariant: it ends this task only, with its stop message (tasks::spawn), and the
+// request is no longer waited for.
 asio::awaitable<void> Session::run_request(std::shared_ptr<Session> self,
                                            std::shared_ptr<InFlight> entry, Request request,
                                            Era era) {

@@ -1,12 +1,11 @@
 #include "mcp/protocol/session.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <optional>
 #include <utility>
 
 #include "mcp/protocol/versions.h"
 #include "mtproto/error.h"
+#include "tasks/spawn.h"
 
 namespace mcp::protocol {
 
@@ -114,9 +113,8 @@ void Session::start_task(Request request, Era era) {
     const std::lock_guard lock(mutex_);
     in_flight_.push_back(entry);
   }
-  asio::co_spawn(executor_,
-                 run_request(shared_from_this(), std::move(entry), std::move(request), era),
-                 asio::detached);
+  tasks::spawn(executor_,
+               run_request(shared_from_this(), std::move(entry), std::move(request), era));
 }
 
 void Session::cancel_request(const json& params) {

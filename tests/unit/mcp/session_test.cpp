@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -93,8 +94,10 @@ TEST_F(HandshakeEra, HandlerFailuresBecomeErrorAnswers) {
   EXPECT_EQ(errors[4], json({{"code", -32601}, {"message", "Method not found"}}));
 }
 
-// A broken invariant ends its own task only: no answer, and the end of input is not held up.
+// A broken invariant ends its own task only: no answer but its stop message on stderr, and the
+// end of input is not held up.
 TEST_F(HandshakeEra, BrokenInvariantEndsOnlyItsTask) {
+  ::testing::internal::CaptureStderr();
   start({.after_end_of_input = 10s, .after_cancel = 10s});
   send(initialize(1));
   send(request(2, "bug"));
@@ -103,6 +106,9 @@ TEST_F(HandshakeEra, BrokenInvariantEndsOnlyItsTask) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(end(), EndReason::input_closed);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  pool_.join();  // the task's stop may still be on its way
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              ::testing::HasSubstr("vintorak: a task stopped: it broke\n"));
   const auto messages = output_->messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1]["id"], 3);
