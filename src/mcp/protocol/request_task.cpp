@@ -18,7 +18,7 @@ asio::awaitable<void> Session::run_request(std::shared_ptr<Session> self,
   try {
     nlohmann::json result =
         co_await self->handler_->handle_request(request.method, std::move(request.params));
-    if (era == Era::stateless) {
+    if (era == Era::Stateless) {
       result = stateless_result(request.method, std::move(result), self->info_);
     }
     line = result_line(request.id, std::move(result));
@@ -32,7 +32,7 @@ asio::awaitable<void> Session::run_request(std::shared_ptr<Session> self,
     }
     line = error_line(request.id, RpcError(rpc_code::kInternalError, error.what()));
   }
-  self->deliver(entry, std::move(line), succeeded && era == Era::stateless);
+  self->deliver(entry, std::move(line), succeeded && era == Era::Stateless);
 }
 
 }  // namespace mcp::protocol
