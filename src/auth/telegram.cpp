@@ -30,6 +30,7 @@ std::filesystem::path session_file_path(const config::Config& config) {
   return config.data_dir / "telegram.session";
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<std::unique_ptr<Telegram>> Telegram::connect(const config::Config& config,
                                                              asio::any_io_executor workers) {
   // Every command that connects needs both settings, although only the ID is used here.
@@ -78,11 +79,13 @@ Telegram::~Telegram() {
   updates_task_.abort();
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<bool> Telegram::is_authorized(const mtproto::net::Client& client) {
   co_return co_await mtproto::async::with_timeout(
       probe_authorization(client), kAuthorizationTimeout, "Telegram authorization check timed out");
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<void> Telegram::require_authorized(const mtproto::net::Client& client) {
   // Named first: GCC 12 mishandles a co_await inside a condition.
   const bool authorized = co_await is_authorized(client);

@@ -17,20 +17,24 @@ namespace {
 
 }  // namespace
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<auth::LoginStatus> run_status(service::Service& service) {
   co_return co_await service.status();
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<models::ChatPage> run_list_chats(service::Service& service,
                                                  models::ListChatsRequest request) {
   co_return co_await service.list_chats(std::move(request));
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<models::MessagePage> run_read_chat(service::Service&, models::ReadChatRequest) {
   tool_unavailable("telegram_read_chat");
   co_return models::MessagePage{};
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<models::DownloadedMedia> run_download_media(service::Service&,
                                                             models::DownloadMediaRequest) {
   tool_unavailable("telegram_download_media");

@@ -5,6 +5,7 @@
 
 namespace app {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<nlohmann::json> run_login(const config::Config& config, const cli::Login& args,
                                           const Runtime& runtime) {
   const auth::LoginStatus status =

@@ -2,6 +2,7 @@
 
 namespace app {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<nlohmann::json> run_read(config::Config, const cli::Read&, const Runtime&) {
   co_return command_unavailable("read");
 }

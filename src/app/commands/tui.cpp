@@ -2,6 +2,7 @@
 
 namespace app {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<void> run_tui(config::Config, const Runtime&) {
   command_unavailable("tui");
   co_return;
