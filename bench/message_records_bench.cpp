@@ -88,6 +88,7 @@ std::vector<tl::Ptr<tl::Message>> history_page() {
 
 service::PeerMap answer_peers() {
   std::vector<tl::Ptr<tl::User>> users;
+  users.reserve(20);
   for (int i = 0; i < 20; ++i) {
     users.push_back(
         test_support::user(1000 + i, "Участник", std::to_string(i), "member_" + std::to_string(i)));

@@ -8,6 +8,7 @@
 
 #ifdef MTPROTO_CRYPTO_HAVE_AES_NI
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -289,11 +290,18 @@ MTPROTO_AES_SHA std::array<std::uint8_t, 32> sha256_digest(const Sha256State& st
   return digest;
 }
 
+// The SHA extensions are asked of CPUID (leaf 7, EBX) directly: Clang before 15 knows no "sha"
+// for __builtin_cpu_supports.
+bool cpu_has_sha() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_SHA) != 0;
+}
+
 }  // namespace
 
 bool cpu_has_aes_ni_and_sha() {
   __builtin_cpu_init();
-  return cpu_has_aes_ni() && __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") &&
+  return cpu_has_aes_ni() && cpu_has_sha() && __builtin_cpu_supports("sse4.1") &&
          __builtin_cpu_supports("ssse3");
 }
 

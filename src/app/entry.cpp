@@ -11,6 +11,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/async_main.h"
@@ -67,7 +68,7 @@ int run_main_thread(const std::function<asio::awaitable<int>(Runtime)>& body) {
   asio::co_spawn(*main_context,
                  body(Runtime{main_context->get_executor(), workers->executor(), &*workers}),
                  [&](std::exception_ptr thrown, int result) {
-                   failure = thrown;
+                   failure = std::move(thrown);
                    status = result;
                  });
   main_context->run();

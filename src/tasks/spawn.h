@@ -25,7 +25,8 @@ void report_end(const std::exception_ptr& thrown);
 // completion handler that calls report_end.
 template <class Executor>
 void spawn(const Executor& executor, asio::awaitable<void> body) {
-  asio::co_spawn(executor, std::move(body), [](std::exception_ptr thrown) { report_end(thrown); });
+  asio::co_spawn(executor, std::move(body),
+                 [](const std::exception_ptr& thrown) { report_end(thrown); });
 }
 
 }  // namespace tasks

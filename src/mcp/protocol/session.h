@@ -57,6 +57,7 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   enum class Era { Handshake, Stateless };
 
+  // NOLINTNEXTLINE(bugprone-exception-escape): nlohmann::json's noexcept members, misread
   struct InFlight {
     nlohmann::json id;
     bool cancelled = false;  // guarded by the session's mutex
