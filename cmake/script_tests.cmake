@@ -2,15 +2,18 @@
 # LABEL, with the built program in VINTORAK_BIN. A folder without such files registers none.
 
 # Each *_test.py of the calling folder, run by Debian's Python with tests/support on its
-# module path (fake_dc, vintorak_run).
+# module path (fake_dc, vintorak_run). Further arguments are NAME=VALUE settings added to the
+# environment of every test.
 function(vintorak_python_tests prefix label)
+  set(environment "VINTORAK_BIN=$<TARGET_FILE:vintorak>" PYTHONDONTWRITEBYTECODE=1
+    "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support" ${ARGN})
   file(GLOB drivers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.py)
   foreach(driver IN LISTS drivers)
     get_filename_component(name ${driver} NAME_WE)
     add_test(NAME ${prefix}.${name} COMMAND /usr/bin/python3 ${driver})
     set_tests_properties(${prefix}.${name} PROPERTIES
       LABELS ${label}
-      ENVIRONMENT "VINTORAK_BIN=$<TARGET_FILE:vintorak>;PYTHONDONTWRITEBYTECODE=1;PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support")
+      ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
 

@@ -21,7 +21,8 @@ asio::awaitable<bool> probe_authorization(PoolHandle pool) {
   co_return true;
 }
 
-asio::awaitable<Bytes> fetch_chunk(PoolHandle pool, Bytes request, std::int32_t dc) {
+asio::awaitable<Bytes> fetch_chunk(PoolHandle pool, Bytes request, std::int32_t dc,
+                                   std::int32_t limit) {
   const SharedBytes answer = co_await pool.invoke(std::move(request), RequestTarget{dc, true});
   {
     // The common answer is read into a value of our own: the chunk's bytes are copied
@@ -32,6 +33,11 @@ asio::awaitable<Bytes> fetch_chunk(PoolHandle pool, Bytes request, std::int32_t 
       tl::upload_file chunk;
       chunk.tl_read_fields(reader);
       reader.expect_end();
+      // Telegram never sends more than was asked; bytes past the limit would land in the
+      // file at the wrong place.
+      if (chunk.bytes.size() > static_cast<std::size_t>(limit)) {
+        throw Error("Telegram sent a file chunk longer than requested");
+      }
       co_return std::move(chunk.bytes);
     }
   }
@@ -70,7 +76,7 @@ asio::awaitable<Bytes> Client::download_chunk(std::int32_t dc,
   request.location = location;
   request.offset = offset;
   request.limit = limit;
-  return fetch_chunk(pool_, tl::serialize(request), dc);
+  return fetch_chunk(pool_, tl::serialize(request), dc, limit);
 }
 
 }  // namespace mtproto::net

@@ -58,8 +58,9 @@ class Client {
 
   // One chunk of a file: upload.getFile (not precise, no CDN) at `offset` for at
   // most `limit` bytes on the file's data center `dc`. An FILE_MIGRATE_X answer
-  // moves the request to data center X; a CDN redirect is an error. The chunk
-  // ends the file when it is shorter than `limit` (an empty chunk included).
+  // moves the request to data center X; a CDN redirect and a chunk longer than
+  // `limit` are errors. The chunk ends the file when it is shorter than `limit`
+  // (an empty chunk included).
   asio::awaitable<Bytes> download_chunk(std::int32_t dc,
                                         const tl::Ptr<tl::InputFileLocation>& location,
                                         std::int64_t offset, std::int32_t limit) const;

@@ -2,7 +2,6 @@
 
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
-#include <string_view>
 
 #include "app/runtime.h"
 #include "cli/cli.h"
@@ -27,9 +26,5 @@ asio::awaitable<nlohmann::json> run_media(config::Config config, const cli::Medi
                                           const Runtime& runtime);
 asio::awaitable<void> run_tui(config::Config config, const Runtime& runtime);
 asio::awaitable<void> run_mcp(config::Config config, const Runtime& runtime);
-
-// The failure of a command that this build does not have yet; it never returns, so
-// a one-shot command can `co_return command_unavailable("name");`.
-[[noreturn]] nlohmann::json command_unavailable(std::string_view name);
 
 }  // namespace app

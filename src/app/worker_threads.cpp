@@ -1,22 +1,39 @@
 #include "app/worker_threads.h"
 
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace app {
 
+namespace {
+
+// Abandoned contexts stay reachable from here for the life of the process: they are meant to
+// outlive everything, and leak checkers do not report what is still reachable.
+void keep_forever(std::unique_ptr<asio::io_context> context) {
+  static std::mutex mutex;
+  static auto* const kept = new std::vector<std::unique_ptr<asio::io_context>>;
+  const std::lock_guard lock(mutex);
+  kept->push_back(std::move(context));
+}
+
+}  // namespace
+
 WorkerThreads::WorkerThreads(std::size_t count)
-    : count_(count), context_(static_cast<int>(count)), keep_running_(context_.get_executor()) {}
+    : count_(count),
+      context_(std::make_unique<asio::io_context>(static_cast<int>(count))),
+      keep_running_(context_->get_executor()) {}
 
 WorkerThreads::~WorkerThreads() { stop(); }
 
-asio::any_io_executor WorkerThreads::executor() { return context_.get_executor(); }
+asio::any_io_executor WorkerThreads::executor() { return context_->get_executor(); }
 
 void WorkerThreads::start() {
   if (!threads_.empty()) return;
   try {
     threads_.reserve(count_);
     for (std::size_t i = 0; i < count_; ++i) {
-      threads_.emplace_back([this] { context_.run(); });
+      threads_.emplace_back([this] { context_->run(); });
     }
   } catch (const std::system_error& error) {
     stop();
@@ -25,9 +42,15 @@ void WorkerThreads::start() {
 }
 
 void WorkerThreads::stop() {
-  context_.stop();
+  if (!context_) return;
+  context_->stop();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
+}
+
+void WorkerThreads::abandon() {
+  stop();
+  if (context_) keep_forever(std::move(context_));
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -32,10 +33,16 @@ class WorkerThreads {
   void start();
   // Lets the threads finish what they are running and waits for them.
   void stop();
+  // As stop(), and the work still queued or suspended (coroutines waiting on
+  // sockets or timers) is never resumed nor destroyed: it ends with the process.
+  // Destroying it would run the destructors of unfinished operations after the
+  // objects they refer to are gone. Nothing may be handed to the workers afterwards.
+  void abandon();
 
  private:
   std::size_t count_;
-  asio::io_context context_;
+  // Kept until the process ends, never destroyed, once abandoned.
+  std::unique_ptr<asio::io_context> context_;
   asio::executor_work_guard<asio::io_context::executor_type> keep_running_;
   std::vector<std::thread> threads_;
 };

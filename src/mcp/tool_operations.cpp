@@ -35,10 +35,9 @@ asio::awaitable<models::MessagePage> run_read_chat(service::Service&, models::Re
 }
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
-asio::awaitable<models::DownloadedMedia> run_download_media(service::Service&,
-                                                            models::DownloadMediaRequest) {
-  tool_unavailable("telegram_download_media");
-  co_return models::DownloadedMedia{};
+asio::awaitable<models::DownloadedMedia> run_download_media(service::Service& service,
+                                                            models::DownloadMediaRequest request) {
+  co_return co_await service.download_media(std::move(request));
 }
 
 }  // namespace mcp

@@ -8,6 +8,8 @@
 #include "auth/telegram.h"
 #include "config/config.h"
 #include "models/chat_records.h"
+#include "models/downloaded_media.h"
+#include "models/message_records.h"
 #include "models/requests.h"
 #include "mtproto/async/mutex.h"
 
@@ -60,6 +62,20 @@ class Service {
   // slot is locked or anything connects; the returned `next_cursor` continues the walk in any
   // process. Throws mtproto::Error.
   asio::awaitable<models::ChatPage> list_chats(models::ListChatsRequest request);
+
+  // One page of a chat's messages, newest first, chosen by count, unread state or date window,
+  // and the read receipt through the page's greatest message ID. Every argument and the cursor
+  // are checked before the slot is locked or anything connects; the returned `next_cursor`
+  // continues the read in any process with the first page's window and unread snapshot. A
+  // receipt that fails fails the call. Throws mtproto::Error.
+  asio::awaitable<models::MessagePage> read_chat(models::ReadChatRequest request);
+
+  // Downloads the asset named by `request.asset_id` into the private media cache of the data
+  // directory, or returns the cached file. The token and `max_bytes` (default 100 MiB, at most
+  // 2 GiB) are checked before the slot is locked; the asset's message is looked up on every
+  // call, so a deleted, moved or changed message fails even when its file is cached. No failure
+  // leaves a partial or a cache file behind. Throws mtproto::Error.
+  asio::awaitable<models::DownloadedMedia> download_media(models::DownloadMediaRequest request);
 
  private:
   config::Config config_;

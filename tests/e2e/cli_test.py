@@ -97,15 +97,6 @@ class HelpAndVersion(VintorakTestCase):
 
 
 class Commands(VintorakTestCase):
-    def test_commands_not_in_this_build_fail_honestly(self):
-        for args in (["read", "user:1"], ["media", "a"], ["tui"]):
-            with self.subTest(args=args):
-                run = self.run_vintorak(*args)
-                self.assertEqual(run.status, 1)
-                self.assertEqual(run.err, "")
-                message = self.assertErrorObject(run, "operation_failed")["error"]["message"]
-                self.assertIn("not available in this build", message)
-
     def test_mcp_reports_on_stderr_only(self):
         run = self.run_vintorak("mcp", "--pretty")
         self.assertEqual(run.status, 1)

@@ -3,6 +3,8 @@
 // `server/discover` and then sends the revision in every request's `_meta`).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { Client as HandshakeClient } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport as HandshakeStdio } from '@modelcontextprotocol/sdk/client/stdio.js';
@@ -127,7 +129,7 @@ for (const flavour of flavours) {
         [{ name: 'telegram_list_chats', arguments: { cursor: 'messages.e30' } }, 'operation_failed',
           'Wrong continuation or asset token type'],
         [{ name: 'telegram_download_media', arguments: { asset_id: 'not-an-asset' } },
-          'operation_failed', undefined],
+          'operation_failed', 'Wrong continuation or asset token type'],
       ];
       for (const [call, code, message] of cases) {
         const result = await client.callTool(call);
@@ -144,6 +146,32 @@ for (const flavour of flavours) {
     it('an unknown tool is a protocol error naming it', async () => {
       await assert.rejects(client.callTool({ name: 'Telegram_status', arguments: {} }),
         (error) => error.code === -32602 && error.message.includes('Unknown tool: Telegram_status'));
+    });
+
+    // Last: the new message changes the chat's place in the listing.
+    it('telegram_download_media saves an asset once and answers from the cache after', async () => {
+      const { ids: [message] } = await account.fakeDc.command({ add_messages: {
+        peer: 'user:100000',
+        messages: [{ media: { document: {
+          id: '6100', access_hash: '61', mime_type: 'application/pdf', size: 600000 } } }],
+      } });
+      const payload = JSON.stringify({ v: 1, chat: 'user:100000', message, media: 6100 });
+      const assetId = `asset.${Buffer.from(payload).toString('base64url')}`;
+      const name = `${createHash('sha256').update(assetId).digest('hex')}.pdf`;
+      const expected = {
+        asset_id: assetId, cached: false, mime_type: 'application/pdf',
+        path: path.join(account.dataDir, 'media', name), schema_version: 1, size_bytes: 600000,
+      };
+
+      const first = await client.callTool({ name: 'telegram_download_media', arguments: { asset_id: assetId } });
+      assert.equal(first.isError, false);
+      assert.deepEqual(first.structuredContent, expected);
+      const { ready } = await account.fakeDc.command({ ready: {} });
+      const served = ready.files.find((file) => file.location === 'document:6100');
+      assert.equal(createHash('sha256').update(readFileSync(expected.path)).digest('hex'), served.sha256);
+
+      const second = await client.callTool({ name: 'telegram_download_media', arguments: { asset_id: assetId } });
+      assert.deepEqual(second.structuredContent, { ...expected, cached: true });
     });
   });
 }

@@ -28,17 +28,27 @@ ReadHistoryRequest read_history_request(std::int64_t marked_id, std::int64_t acc
   return request;
 }
 
-asio::awaitable<void> send_read_receipt(mtproto::net::Client client, ReadHistoryRequest request) {
+asio::awaitable<ReadReceiptAnswer> deliver_read_receipt(mtproto::net::Client client,
+                                                        ReadHistoryRequest request) {
   if (const auto* channel = std::get_if<tl::channels_readHistory>(&request)) {
-    if (!co_await client.invoke(*channel)) {
-      throw mtproto::Error("Telegram did not confirm the channel read receipt");
-    }
-    co_return;
+    co_return ReadReceiptAnswer(std::in_place_index<1>, co_await client.invoke(*channel));
   }
-  const auto answer = co_await client.invoke(std::get<tl::messages_readHistory>(request));
-  if (tl::as<tl::messages_affectedMessages>(answer) == nullptr) {
+  co_return ReadReceiptAnswer(std::in_place_index<0>,
+                              co_await client.invoke(std::get<tl::messages_readHistory>(request)));
+}
+
+void judge_read_receipt(const ReadReceiptAnswer& answer) {
+  if (const bool* confirmed = std::get_if<1>(&answer)) {
+    if (!*confirmed) throw mtproto::Error("Telegram did not confirm the channel read receipt");
+    return;
+  }
+  if (tl::as<tl::messages_affectedMessages>(std::get<0>(answer)) == nullptr) {
     throw mtproto::Error("Telegram sent an unexpected read-receipt answer");
   }
+}
+
+asio::awaitable<void> send_read_receipt(mtproto::net::Client client, ReadHistoryRequest request) {
+  judge_read_receipt(co_await deliver_read_receipt(std::move(client), std::move(request)));
 }
 
 }  // namespace service

@@ -4,10 +4,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "models/chat_records.h"
 #include "models/message_records.h"
+#include "models/requests.h"
 #include "models/strict_json_reader.h"
 
 // The payloads of continuation tokens: kind `chats` carries a ChatCursor, kind `messages` a
@@ -65,6 +67,11 @@ struct MessageCursor {
 
   nlohmann::ordered_json to_payload() const;
   static MessageCursor from_payload(models::StrictJsonReader& reader);
+
+  // Whether this cursor may continue `request`, whose chat text after trimming is `chat`: the
+  // same arguments, a sound window, count and read state, and a typed chat ID. It belongs to
+  // the read and is defined with it (service/reading). Throws mtproto::Error.
+  void validate(const models::ReadChatRequest& request, std::string_view chat) const;
 
   bool operator==(const MessageCursor&) const = default;
 };

@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 
+#include "os/io.h"
 #include "tui/terminal/output.h"
 #include "tui/terminal/saved.h"
 #include "tui/terminal/terminal.h"
@@ -52,15 +53,21 @@ void save_settings(std::string settings) {
 bool restore() {
   std::optional<std::string> settings;
   {
-    SavedSettings& saved = saved_settings();
-    const std::lock_guard lock(saved.mutex);
-    settings.swap(saved.value);
-  }
-  if (!settings) return false;
-  try {
-    write_terminal(kLeaveSequence);
-  } catch (const std::exception&) {
-    // Restoring goes on: the settings matter more than the screen.
+    // Held from taking the settings until the leave sequence is out: a frame
+    // being written finishes first, and a later one sees the terminal given
+    // back (write_frame).
+    const os::StdoutLock output;
+    {
+      SavedSettings& saved = saved_settings();
+      const std::lock_guard lock(saved.mutex);
+      settings.swap(saved.value);
+    }
+    if (!settings) return false;
+    try {
+      write_terminal(kLeaveSequence);
+    } catch (const std::exception&) {
+      // Restoring goes on: the settings matter more than the screen.
+    }
   }
   try {
     run_stty({*settings});

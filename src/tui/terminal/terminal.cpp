@@ -83,7 +83,8 @@ Size parse_stty_size(std::string_view answer) {
 
 void Terminal::draw(const canvas::Buffer& frame) {
   encode_frame(has_previous_ ? &previous_ : nullptr, frame, mode_, out_);
-  write_terminal(out_);
+  // After a fatal error gave the terminal back nothing more is drawn.
+  if (!write_frame(out_)) return;
   previous_.assign(frame);
   has_previous_ = true;
 }

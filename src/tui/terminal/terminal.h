@@ -46,9 +46,10 @@ class Terminal {
   // answers something unreadable or a zero. Never fails.
   static Size size();
 
-  // Sends the difference between the frame and the one before, in one write.
-  // Throws mtproto::Error when the write fails; the previous frame stays, so
-  // nothing is assumed about what reached the screen.
+  // Sends the difference between the frame and the one before, in one write;
+  // nothing once the terminal was given back (a fatal error on another
+  // thread). Throws mtproto::Error when the write fails; the previous frame
+  // stays, so nothing is assumed about what reached the screen.
   void draw(const canvas::Buffer& frame);
 
   // Makes the next draw a full repaint (after a resize the screen content is

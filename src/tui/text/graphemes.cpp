@@ -9,6 +9,15 @@ namespace utf8 = mtproto::utf8;
 std::optional<std::string_view> Graphemes::next() {
   if (rest_.empty()) return std::nullopt;
 
+  // Fast path: an ASCII character followed by another (or by nothing) is a
+  // cluster of its own, since nothing below U+0300 joins a cluster.
+  if (static_cast<unsigned char>(rest_[0]) < 0x80 &&
+      (rest_.size() == 1 || static_cast<unsigned char>(rest_[1]) < 0x80)) {
+    const std::string_view cluster = rest_.substr(0, 1);
+    rest_.remove_prefix(1);
+    return cluster;
+  }
+
   const utf8::Decoded first = utf8::decode(rest_, 0);
   const bool pictographic = is_pictographic(first.code_point);
   int regional_indicators = is_regional_indicator(first.code_point) ? 1 : 0;

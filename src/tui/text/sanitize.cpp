@@ -22,6 +22,12 @@ std::string sanitize(std::string_view text, bool single_line) {
   std::string out;
   out.reserve(text.size());
   for (size_t pos = 0; pos < text.size();) {
+    // Fast path: printable ASCII stays as it is.
+    if (const char byte = text[pos]; byte >= 0x20 && byte <= 0x7E) {
+      out.push_back(byte);
+      ++pos;
+      continue;
+    }
     const utf8::Decoded decoded = utf8::decode(text, pos);
     const char32_t c = decoded.code_point;
     if (c == '\t') {

@@ -121,6 +121,9 @@ bool is_pictographic(char32_t c) {
   return c >= 0x00A9 && in_table(kPictographic, c);
 }
 
-bool is_white_space(char32_t c) { return in_table(kWhiteSpace, c); }
+bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return in_table(kWhiteSpace, c);
+}
 
 }  // namespace tui::text

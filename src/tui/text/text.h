@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,29 @@ using Line = std::vector<Piece>;
 // line by clusters, and marking links and mentions. A cluster wider than the
 // width stands alone on its line. Always at least one line.
 std::vector<Line> wrap(std::string_view text, size_t width);
+
+// The lines of wrap() as plain text.
+std::vector<std::string> wrap_plain(std::string_view text, size_t width);
+
+// The parts one after the other. (Spelled out with += rather than +, which
+// trips GCC 12's false -Wrestrict when a literal comes first.)
+inline std::string concat(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
+
+// piece written count times (none when count is 0 or less).
+inline std::string repeat(std::string_view piece, long long count) {
+  std::string text;
+  if (count > 0) text.reserve(piece.size() * static_cast<size_t>(count));
+  for (long long i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+// Whether the code point is alphabetic or numeric (the Unicode Alphabetic
+// property, or a number of any kind).
+bool is_alphanumeric(char32_t c);
 
 // The slot 0 to 6 of a typed chat ID ("user:42") in the seven-colour name
 // palette: the number after the last colon modulo 7, or 0 when that is not an

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "mtproto/utf8.h"
 #include "tui/text/tables.h"
 #include "tui/text/text.h"
@@ -41,6 +43,10 @@ uint8_t grapheme_width(std::string_view cluster) {
 }
 
 size_t str_width(std::string_view text) {
+  // Fast path: printable ASCII takes one column a byte.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; })) {
+    return text.size();
+  }
   size_t width = 0;
   Graphemes graphemes(text);
   while (const auto cluster = graphemes.next()) width += grapheme_width(*cluster);

@@ -26,13 +26,6 @@ bool starts_with_ignoring_ascii_case(std::string_view word, std::string_view low
   return true;
 }
 
-bool is_alphanumeric(char32_t c) {
-  if (u_isUAlphabetic(static_cast<UChar32>(c))) return true;
-  const int8_t category = u_charType(static_cast<UChar32>(c));
-  return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER ||
-         category == U_OTHER_NUMBER;
-}
-
 // The whole word, trailing punctuation included, gets the kind.
 Kind word_kind(std::string_view word) {
   for (const std::string_view prefix : kLinkPrefixes) {
@@ -179,6 +172,13 @@ class ParagraphWrapper {
 
 }  // namespace
 
+bool is_alphanumeric(char32_t c) {
+  if (u_isUAlphabetic(static_cast<UChar32>(c))) return true;
+  const int8_t category = u_charType(static_cast<UChar32>(c));
+  return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER ||
+         category == U_OTHER_NUMBER;
+}
+
 std::vector<Line> wrap(std::string_view text, size_t width) {
   width = std::max<size_t>(width, 1);
   std::vector<Line> lines;
@@ -192,6 +192,16 @@ std::vector<Line> wrap(std::string_view text, size_t width) {
     start = end + 1;
   }
   return lines;
+}
+
+std::vector<std::string> wrap_plain(std::string_view text, size_t width) {
+  std::vector<std::string> plain;
+  for (const Line& line : wrap(text, width)) {
+    std::string joined;
+    for (const Piece& piece : line) joined += piece.text;
+    plain.push_back(std::move(joined));
+  }
+  return plain;
 }
 
 }  // namespace tui::text

@@ -9,6 +9,7 @@
 
 #include "mcp/protocol/messages.h"
 #include "mcp/protocol/rpc_error.h"
+#include "service/media/asset_ref.h"
 #include "support/program/telegram.h"
 #include "support/temp_dir.h"
 #include "unit/mcp/mcp_test_support.h"
@@ -136,6 +137,9 @@ TEST_F(TelegramTools, DecodingRefusesTypesAndTheOperationRefusesRanges) {
             error_result("invalid_arguments", "invalid value: integer `-1`, expected usize"));
   EXPECT_EQ(call("telegram_list_chats", {{"limit", 0}}),
             error_result("operation_failed", "limit must be between 1 and 200"));
+  const std::string asset = service::media::AssetRef{1, "user:2000", 3, 6000}.encode();
+  EXPECT_EQ(call("telegram_download_media", {{"asset_id", asset}, {"max_bytes", 0}}),
+            error_result("operation_failed", "max_bytes must be between 1 and 2147483648 (2 GiB)"));
   EXPECT_FALSE(std::filesystem::exists(data_dir_));
 }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -200,6 +201,45 @@ TEST(TerminalPty, FatalErrorAfterTheTerminalWasRestoredEndsAsWithoutTheHook) {
   EXPECT_THAT(run.screen, HasSubstr("late failure"));
   EXPECT_EQ(run.screen.find(std::string(kLeaveSequence)),
             run.screen.rfind(std::string(kLeaveSequence)));
+}
+
+TEST(TerminalPty, NoFrameIsWrittenOnceTheTerminalWasGivenBack) {
+  const PtyRun run = run_in_pty([](int) {
+    Terminal terminal = Terminal::enter(ColorMode::TrueColor);
+    restore();
+    terminal.draw(greeting_frame());
+    return 0;
+  });
+  ASSERT_FALSE(run.timed_out);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.screen;
+  EXPECT_EQ(run.screen, std::string(kEnterSequence) + std::string(kLeaveSequence));
+}
+
+TEST(TerminalPty, FramesDrawnWhileAFatalErrorRestoresNeverFollowTheLeaveSequence) {
+  const PtyRun run = run_in_pty([](int) {
+    Terminal terminal = Terminal::enter(ColorMode::TrueColor);
+    std::thread failing([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      throw std::logic_error("broken while drawing");
+    });
+    failing.detach();
+    // Frames keep coming until the process ends: each differs from the one
+    // before, so each writes something.
+    canvas::Buffer frame = greeting_frame();
+    for (std::uint64_t n = 0;; ++n) {
+      frame.put_str(0, 0, std::to_string(n), 20, {});
+      terminal.draw(frame);
+    }
+    return 0;
+  });
+  ASSERT_FALSE(run.timed_out);
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 101);
+  const auto leave = run.screen.find(std::string(kLeaveSequence));
+  ASSERT_NE(leave, std::string::npos);
+  const std::string after = run.screen.substr(leave + kLeaveSequence.size());
+  EXPECT_EQ(after.find("\x1b[?2026h"), std::string::npos) << after.substr(0, 200);
+  EXPECT_THAT(after, HasSubstr("broken while drawing"));
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "mtproto/bytes.h"
+#include "mtproto/net/client.h"
+#include "mtproto/tl/api/InputFileLocation.h"
+
+namespace mtproto::net {
+
+// Telegram's download chunk: 512 KiB, a divisor of 1 MiB as upload.getFile requires.
+inline constexpr std::int32_t kFileChunkSize = 512 * 1024;
+
+// Chunk requests a download keeps in flight once its first chunk has arrived, when the file's
+// size is known: the next chunk is on its way while one is being written, so a link's round
+// trip is not paid for every chunk. Memory holds at most this many chunks in addition to the
+// one handed out.
+inline constexpr int kChunkRequestsInFlight = 2;
+
+// One file read in order from its start, a chunk at a time, on the file's data center. Each
+// chunk is handed out as it arrives, so memory stays flat whatever the file's size. The file
+// ends with a chunk shorter than asked (an empty one included) or with the chunk that reaches
+// the size announced for it; nothing is asked past that size, and without an announced size
+// only one chunk is asked for at a time.
+class FileDownload {
+ public:
+  // Requests run on `executor`.
+  FileDownload(Client client, asio::any_io_executor executor, std::int32_t dc,
+               tl::Ptr<tl::InputFileLocation> location, std::optional<std::int64_t> announced_size);
+  // Abandons the requests still in flight.
+  ~FileDownload();
+  FileDownload(FileDownload&&) noexcept;
+  FileDownload& operator=(FileDownload&&) = delete;
+  FileDownload(const FileDownload&) = delete;
+
+  // The next chunk in file order, or nothing once the file has ended. Throws mtproto::Error:
+  // the request's failure, a CDN redirect, a chunk longer than asked. Call it again only after
+  // the previous call has finished; the download must outlive each call.
+  asio::awaitable<std::optional<Bytes>> next();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace mtproto::net

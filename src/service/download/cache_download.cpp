@@ -1,0 +1,70 @@
+#include "service/download/cache_download.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <utility>
+
+#include "mtproto/async/timeout.h"
+#include "mtproto/error.h"
+#include "os/blocking.h"
+#include "os/files.h"
+#include "service/download/partial_file.h"
+
+namespace service {
+
+namespace {
+
+constexpr std::chrono::seconds kChunkTimeout{45};
+
+// Moves the complete partial file to its cache name, then makes the new entry durable: a
+// caller told of success must find the file after a crash. When that last step fails the entry
+// is taken back, so no failure leaves a cache file.
+void commit(const CachePaths& paths) {
+  os::rename_file(paths.partial, paths.file);
+  try {
+    os::sync_directory(paths.directory);
+  } catch (const mtproto::Error&) {
+    os::remove_file_if_present(paths.file);
+    throw;
+  }
+}
+
+}  // namespace
+
+asio::awaitable<std::uint64_t> download_into_cache(mtproto::net::FileDownload download,
+                                                   CachePaths paths, std::uint64_t max_bytes,
+                                                   std::optional<std::uint64_t> announced_size) {
+  // Work for the blocking pool is named first: GCC 12 destroys a temporary that owns memory
+  // twice when it sits in a co_await expression.
+  auto remove_stale = [path = paths.partial] { os::remove_file_if_present(path); };
+  co_await os::run_blocking(std::move(remove_stale));
+  auto create = [path = paths.partial] { return PartialFile::create(path); };
+  PartialFile partial = co_await os::run_blocking(std::move(create));
+
+  std::uint64_t total = 0;
+  for (;;) {
+    std::optional<mtproto::Bytes> chunk = co_await mtproto::async::with_timeout(
+        download.next(), kChunkTimeout, "Telegram media download timed out");
+    if (!chunk) break;
+    if (chunk->size() > max_bytes - total) {
+      throw mtproto::Error(
+          fmt::format("Media exceeds max_bytes={}; partial download removed", max_bytes));
+    }
+    total += chunk->size();
+    auto write = [fd = partial.fd(), bytes = std::move(*chunk)] { os::write_file(fd, bytes); };
+    co_await os::run_blocking(std::move(write));
+  }
+  if (announced_size && total != *announced_size) {
+    throw mtproto::Error(
+        fmt::format("Incomplete download: expected {} bytes, received {}", *announced_size, total));
+  }
+  auto sync = [file = partial.take_file()] { os::sync_file(file.get()); };
+  co_await os::run_blocking(std::move(sync));
+  auto move_into_place = [paths] { commit(paths); };
+  co_await os::run_blocking(std::move(move_into_place));
+  partial.release();
+  co_return total;
+}
+
+}  // namespace service

@@ -1,0 +1,148 @@
+// The library's file download: where a file ends, and chunks Telegram should never send.
+#include "mtproto/net/file_download.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mtproto/crypto/sha.h"
+#include "net/pool_fixture.h"
+#include "support/hex.h"
+
+namespace net_test {
+namespace {
+
+using mtproto::net::FileDownload;
+using mtproto::net::kFileChunkSize;
+
+// Files on the home DC: exactly one chunk, one chunk and a byte, and two whole chunks.
+nlohmann::json files_account() {
+  nlohmann::json described = account("basic");
+  described["files"] = {{{"location", "document:1"}, {"dc", 2}, {"size", kFileChunkSize}},
+                        {{"location", "document:2"}, {"dc", 2}, {"size", kFileChunkSize + 1}},
+                        {{"location", "document:3"}, {"dc", 2}, {"size", 2 * kFileChunkSize}}};
+  return described;
+}
+
+mtproto::tl::Ptr<mtproto::tl::InputFileLocation> document(std::int64_t id) {
+  auto location = mtproto::tl::make<mtproto::tl::inputDocumentFileLocation>();
+  location->id = id;
+  return location;
+}
+
+// The sizes of the chunks handed out, or the error's text after them.
+asio::awaitable<std::string> chunk_sizes(mtproto::net::Client client, std::int64_t id,
+                                         std::optional<std::int64_t> announced) {
+  const auto executor = co_await asio::this_coro::executor;
+  FileDownload download(client, executor, 2, document(id), announced);
+  std::string sizes;
+  try {
+    while (auto chunk = co_await download.next()) sizes += std::to_string(chunk->size()) + " ";
+  } catch (const mtproto::Error& error) {
+    sizes += error.joined();
+  }
+  co_return sizes;
+}
+
+// The SHA-256 of the whole file, read through the download.
+asio::awaitable<std::string> file_digest(mtproto::net::Client client, std::int64_t id,
+                                         std::int64_t announced) {
+  const auto executor = co_await asio::this_coro::executor;
+  FileDownload download(client, executor, 2, document(id), announced);
+  mtproto::crypto::Sha256 digest;
+  while (auto chunk = co_await download.next()) digest.update(*chunk);
+  const auto sum = digest.finish();
+  co_return test_support::to_hex(sum);
+}
+
+// Takes the first chunk and drops the download while the second is still asked for.
+asio::awaitable<std::size_t> first_chunk_only(mtproto::net::Client client, std::int64_t id,
+                                              std::int64_t announced) {
+  const auto executor = co_await asio::this_coro::executor;
+  FileDownload download(client, executor, 2, document(id), announced);
+  auto first = co_await download.next();
+  // The second chunk is on its way now; give it time to reach the data center.
+  asio::steady_timer wait(executor, std::chrono::milliseconds(200));
+  co_await wait.async_wait(asio::use_awaitable);
+  co_return first ? first->size() : 0;
+}
+
+TEST(FileDownload, EndsAtAShortChunkOrAtTheAnnouncedSize) {
+  FakeDc dc(files_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  const std::string chunk = std::to_string(kFileChunkSize) + " ";
+  const struct {
+    std::int64_t id;
+    std::optional<std::int64_t> announced;
+    std::string sizes;
+    std::size_t requests;
+  } cases[] = {
+      // The announced size is reached: no request for what follows.
+      {1, kFileChunkSize, chunk, 1},
+      {2, kFileChunkSize + 1, chunk + "1 ", 2},
+      {3, 2 * kFileChunkSize, chunk + chunk, 2},
+      // Without one, a whole last chunk is followed by an empty answer.
+      {3, std::nullopt, chunk + chunk, 3},
+      {2, std::nullopt, chunk + "1 ", 2},
+      // Nothing is asked for a file announced empty.
+      {1, 0, "", 0},
+  };
+  std::size_t requests = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(pool.run(chunk_sizes(pool.client(), c.id, c.announced)), c.sizes) << c.id;
+    const std::size_t now = dc.calls("upload.getFile").size();
+    EXPECT_EQ(now - requests, c.requests) << c.id;
+    requests = now;
+  }
+}
+
+// With the size known, the next chunk is asked for before the current one is handed out; a
+// chunk that overtakes the one before it still comes out in file order.
+TEST(FileDownload, ChunksInFlightComeOutInFileOrder) {
+  nlohmann::json described = account("basic");
+  described["files"] = {{{"location", "document:4"}, {"dc", 2}, {"size", 4 * kFileChunkSize + 7}}};
+  FakeDc dc(described);
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  // The second chunk's answer is held back until the third's has gone out.
+  dc.command({{"inject",
+               {{"method", "upload.getFile"},
+                {"match", {{"offset", kFileChunkSize}}},
+                {"delay_ms", 500}}}});
+  EXPECT_EQ(pool.run(file_digest(pool.client(), 4, 4 * kFileChunkSize + 7)),
+            dc.ready()["files"][0]["sha256"].get<std::string>());
+  const auto requests = dc.calls("upload.getFile");
+  ASSERT_EQ(requests.size(), 5u);
+  std::vector<std::int64_t> offsets;
+  for (const auto& request : requests) offsets.push_back(request["params"]["offset"]);
+  EXPECT_EQ(offsets, (std::vector<std::int64_t>{0, kFileChunkSize, 2 * kFileChunkSize,
+                                                3 * kFileChunkSize, 4 * kFileChunkSize}));
+}
+
+// Dropping a download abandons the request it still has in flight; the pool goes on serving.
+TEST(FileDownload, DroppedDownloadLeavesThePoolWorking) {
+  FakeDc dc(files_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  dc.command({{"inject",
+               {{"method", "upload.getFile"},
+                {"match", {{"offset", kFileChunkSize}}},
+                {"no_answer", true}}}});
+  EXPECT_EQ(pool.run(first_chunk_only(pool.client(), 3, 2 * kFileChunkSize)), kFileChunkSize);
+  EXPECT_EQ(pool.run(chunk_sizes(pool.client(), 1, kFileChunkSize)),
+            std::to_string(kFileChunkSize) + " ");
+}
+
+TEST(FileDownload, ChunkLongerThanAskedIsAnError) {
+  FakeDc dc(files_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  dc.command({{"inject", {{"method", "upload.getFile"}, {"extend_chunk", 1}}}});
+  EXPECT_EQ(pool.run(chunk_sizes(pool.client(), 3, std::nullopt)),
+            "Telegram sent a file chunk longer than requested");
+}
+
+}  // namespace
+}  // namespace net_test

@@ -1,0 +1,194 @@
+"""Runs the terminal UI over the scripted fake service inside a private tmux server.
+
+The pane runs a small shell script: it saves `stty -g`, runs the terminal UI, writes its
+exit status, saves `stty -g` again, and then reads one line from the terminal (what a
+shell would get next). The pane stays after the script ends, so the terminal's final
+modes can be inspected.
+"""
+
+import json
+import os
+import re
+import shlex
+import subprocess
+import tempfile
+import time
+import unittest
+
+FAKE = os.environ.get("VINTORAK_TUI_FAKE", "")
+TMUX = os.environ.get("TMUX_BIN", "tmux")
+
+# Written by the terminal UI on every way out.
+LEAVE_SEQUENCE = b"\x1b[?2004l\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
+
+
+def chats(count, unread_every=0):
+    """Chats user:1 to user:count named "Chat 1" to "Chat count"."""
+    result = []
+    for i in range(1, count + 1):
+        chat = {"id": f"user:{i}", "name": f"Chat {i}", "kind": "user"}
+        if unread_every and i % unread_every == 0:
+            chat["unread_count"] = i
+        result.append(chat)
+    return result
+
+
+# The first line of a chat row: cursor bar, avatar tile (further right while the row
+# slides in), name, unread badge.
+CHAT_ROW = re.compile(r"^([▌▘▖ ]) +▟.▙  (.+?)(?:\s*▐ (\S+) ▌)?\s*$")
+
+SIGNED_IN = {"authorized": True, "user_id": "7", "name": "Ada Lovelace", "username": "ada"}
+
+
+class TuiSession:
+    def __init__(self, scenario, width=100, height=30, stdin_path=None, command=None):
+        """Runs the fake over `scenario`, or `command` (a list of arguments) instead."""
+        self._dir = tempfile.TemporaryDirectory(prefix="vintorak-tui-")
+        self.dir = self._dir.name
+        self.socket = os.path.join(self.dir, "tmux.sock")
+        self.calls_path = os.path.join(self.dir, "calls.jsonl")
+        self.raw_path = os.path.join(self.dir, "raw.bin")
+        with open(os.path.join(self.dir, "scenario.json"), "w", encoding="utf-8") as f:
+            json.dump(scenario, f)
+        with open(os.path.join(self.dir, "tmux.conf"), "w", encoding="utf-8") as f:
+            f.write("set -g remain-on-exit on\nset -g default-terminal tmux-256color\n")
+        redirect = f" < {shlex.quote(stdin_path)}" if stdin_path else ""
+        program = shlex.join(command or [FAKE, "scenario.json", "calls.jsonl"])
+        script = (
+            "stty -g > before; "
+            f"{program}{redirect}; "
+            "echo $? > status; stty -g > after.part && mv after.part after; "
+            "IFS= read -r typed; printf '%s' \"$typed\" > typed"
+        )
+        self.tmux("-f", os.path.join(self.dir, "tmux.conf"), "new-session", "-d",
+                  "-x", str(width), "-y", str(height), "-c", self.dir, "sh", "-c", script)
+        self.tmux("pipe-pane", "-o", f"cat >> {shlex.quote(self.raw_path)}")
+
+    def close(self):
+        subprocess.run([TMUX, "-S", self.socket, "kill-server"], capture_output=True)
+        self._dir.cleanup()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def tmux(self, *args):
+        completed = subprocess.run([TMUX, "-S", self.socket, *args], capture_output=True,
+                                   text=True, timeout=20)
+        if completed.returncode != 0:
+            raise AssertionError(f"tmux {args}: {completed.stderr}")
+        return completed.stdout
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p")
+
+    def lines(self):
+        return self.screen().split("\n")
+
+    def keys(self, *keys):
+        self.tmux("send-keys", *keys)
+
+    def text(self, text):
+        self.tmux("send-keys", "-l", text)
+
+    def raw(self, data):
+        """Bytes written to the program's input as they are."""
+        self.tmux("send-keys", "-H", *[f"{b:02x}" for b in data])
+
+    def click(self, x, y):
+        """A left click on the cell at column x, row y (from 0), as SGR mouse reports."""
+        self.raw(f"\x1b[<0;{x + 1};{y + 1}M\x1b[<0;{x + 1};{y + 1}m".encode())
+
+    def wheel(self, x, y, up):
+        self.raw(f"\x1b[<{64 if up else 65};{x + 1};{y + 1}M".encode())
+
+    def paste(self, text):
+        """Pastes text the way a terminal does for a program that asked for bracketed paste."""
+        self.tmux("set-buffer", "-b", "test", text)
+        self.tmux("paste-buffer", "-p", "-r", "-d", "-b", "test")
+
+    def find(self, text):
+        """(column, row) of the first place text shows on the screen."""
+        for y, line in enumerate(self.lines()):
+            x = line.find(text)
+            if x >= 0:
+                return x, y
+        raise AssertionError(f"{text!r} is not on the screen:\n{self.screen()}")
+
+    def chat_rows(self, width=32):
+        """The chat list's rows as (name, badge, selected), top to bottom, read from the
+        first `width` columns (the list pane's width in the wide layout)."""
+        rows = []
+        for line in self.lines():
+            match = CHAT_ROW.match(line[:width])
+            if match:
+                rows.append((match.group(2).strip(), match.group(3), match.group(1) == "▌"))
+        return rows
+
+    def wait_until(self, condition, what, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.02)
+        raise AssertionError(f"timed out waiting for {what}; screen:\n{self.screen()}\n"
+                             f"calls: {self.calls()}\nexit status: {self.read_file('status')}")
+
+    def wait_for_text(self, text, timeout=10.0):
+        self.wait_until(lambda: text in self.screen(), repr(text), timeout)
+
+    def calls(self):
+        if not os.path.exists(self.calls_path):
+            return []
+        with open(self.calls_path, encoding="utf-8") as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def wait_for_call(self, predicate, what, timeout=10.0):
+        self.wait_until(lambda: any(predicate(c) for c in self.calls()), what, timeout)
+
+    def pid(self):
+        self.wait_for_call(lambda c: c["event"] == "started", "the start")
+        return next(c["pid"] for c in self.calls() if c["event"] == "started")
+
+    def read_file(self, name):
+        path = os.path.join(self.dir, name)
+        if not os.path.exists(path):
+            return None
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    def wait_for_exit(self, timeout=10.0):
+        """The exit status, once the script has saved the settings after the run."""
+        self.wait_until(lambda: self.read_file("after") is not None, "the exit", timeout)
+        return int(self.read_file("status"))
+
+    def pane_modes(self):
+        fields = "alternate_on cursor_flag mouse_any_flag mouse_button_flag " \
+                 "mouse_standard_flag mouse_sgr_flag"
+        values = self.tmux("display-message", "-p", " ".join(f"#{{{f}}}" for f in fields.split()))
+        return dict(zip(fields.split(), values.split()))
+
+    def raw_output(self):
+        with open(self.raw_path, "rb") as f:
+            return f.read()
+
+
+class TuiTestCase(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(FAKE, "VINTORAK_TUI_FAKE must name the fake terminal UI")
+
+    def assertRestored(self, session, modes=None):
+        """The terminal is back as it was: main screen, cursor shown, mouse and paste off,
+        and the same stty settings as before the run. `modes` are the pane's modes when
+        they had to be read before the pane's script ended (a dead pane hides its cursor)."""
+        self.assertEqual(modes or session.pane_modes(), {
+            "alternate_on": "0", "cursor_flag": "1", "mouse_any_flag": "0",
+            "mouse_button_flag": "0", "mouse_standard_flag": "0", "mouse_sgr_flag": "0"})
+        raw = session.raw_output()
+        leave = raw.rfind(LEAVE_SEQUENCE)
+        self.assertGreaterEqual(leave, 0, raw[-200:])
+        # Nothing but echoed typing after it.
+        self.assertNotIn(b"\x1b", raw[leave + len(LEAVE_SEQUENCE):])
+        self.assertEqual(session.read_file("before"), session.read_file("after"))

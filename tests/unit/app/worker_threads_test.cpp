@@ -1,0 +1,68 @@
+// Abandoning the workers: the threads stop at once, and a task suspended in a long wait
+// is neither resumed nor destroyed, so nothing of it runs after the objects it refers to
+// are gone.
+
+#include "app/worker_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Traces {
+  std::atomic<bool> suspended{false};
+  std::atomic<bool> resumed{false};
+  std::atomic<bool> destroyed{false};
+};
+
+struct MarksDestruction {
+  Traces* traces;
+  ~MarksDestruction() { traces->destroyed = true; }
+};
+
+asio::awaitable<void> wait_an_hour(Traces* traces) {
+  const MarksDestruction mark{traces};
+  asio::steady_timer timer(co_await asio::this_coro::executor, 1h);
+  traces->suspended = true;
+  co_await timer.async_wait(asio::use_awaitable);
+  traces->resumed = true;
+}
+
+TEST(WorkerThreads, AbandonedTasksAreNeitherResumedNorDestroyed) {
+  Traces traces;
+  {
+    WorkerThreads workers(2);
+    workers.start();
+    asio::co_spawn(workers.executor(), wait_an_hour(&traces), asio::detached);
+    while (!traces.suspended) std::this_thread::sleep_for(1ms);
+    workers.abandon();
+  }
+  EXPECT_FALSE(traces.resumed);
+  EXPECT_FALSE(traces.destroyed);
+}
+
+TEST(WorkerThreads, StoppedTasksAreDestroyedWithTheWorkers) {
+  Traces traces;
+  {
+    WorkerThreads workers(2);
+    workers.start();
+    asio::co_spawn(workers.executor(), wait_an_hour(&traces), asio::detached);
+    while (!traces.suspended) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_FALSE(traces.resumed);
+  EXPECT_TRUE(traces.destroyed);
+}
+
+}  // namespace
+}  // namespace app
