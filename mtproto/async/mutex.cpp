@@ -52,8 +52,8 @@ void Mutex::Guard::release() {
   detail::wake(state->strand, std::move(waiter));
 }
 
-Mutex::Mutex(asio::any_io_executor executor)
-    : state_(std::make_shared<detail::MutexState>(std::move(executor))) {}
+Mutex::Mutex(const asio::any_io_executor& executor)
+    : state_(std::make_shared<detail::MutexState>(executor)) {}
 
 asio::awaitable<Mutex::Guard> Mutex::lock() {
   co_return co_await asio::co_spawn(state_->strand, lock_on_strand(state_), asio::use_awaitable);

@@ -37,7 +37,7 @@ class Mutex {
     std::shared_ptr<detail::MutexState> state_;
   };
 
-  explicit Mutex(asio::any_io_executor executor);
+  explicit Mutex(const asio::any_io_executor& executor);
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 

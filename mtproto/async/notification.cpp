@@ -54,8 +54,8 @@ asio::awaitable<bool> wait_on_strand(std::shared_ptr<NotificationState> state,
 
 }  // namespace
 
-Notification::Notification(asio::any_io_executor executor)
-    : state_(std::make_shared<NotificationState>(std::move(executor))) {}
+Notification::Notification(const asio::any_io_executor& executor)
+    : state_(std::make_shared<NotificationState>(executor)) {}
 
 void Notification::notify() {
   std::lock_guard lock(state_->mutex);
