@@ -2,7 +2,8 @@
 //
 // Without arguments (Google Benchmark): a 64 MiB upload.getFile download in 512 KiB
 // chunks, with the client's CPU seconds per GiB next to the crypto floor (AES-256-IGE
-// decryption plus SHA-256 of the same bytes, which every received message needs) and
+// decryption plus SHA-256 of the same bytes, which every received message needs: as two
+// passes, and as the library's one fused pass) and
 // the peak resident memory, which must not grow with the file.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <iostream>
 
 #include "mtproto/crypto/aes_ige.h"
+#include "mtproto/crypto/message_key.h"
 #include "mtproto/crypto/random.h"
 #include "mtproto/crypto/sha.h"
 #include "mtproto/net/client.h"
@@ -138,6 +140,27 @@ void BM_CryptoFloor64MiB(benchmark::State& state) {
   state.counters["cpu_s_per_GiB"] = cpu / gib;
 }
 BENCHMARK(BM_CryptoFloor64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same work as the library does it: decryption and msg_key hash in one pass where the CPU
+// has the instructions for it, the lower and so the stricter of the two floors.
+void BM_CryptoFloorFused64MiB(benchmark::State& state) {
+  const mtproto::crypto::AuthKey auth_key(mtproto::crypto::random_bytes(256));
+  mtproto::crypto::MsgKey msg_key{};
+  Bytes chunk = mtproto::crypto::random_bytes(kChunk);
+  double cpu = 0;
+  for (auto _ : state) {
+    const double cpu_start = process_cpu_seconds();
+    for (std::int64_t done = 0; done < kFileSize; done += kChunk) {
+      benchmark::DoNotOptimize(mtproto::crypto::decrypt_message_data(
+          auth_key, msg_key, chunk, mtproto::crypto::Direction::server_to_client));
+    }
+    cpu += process_cpu_seconds() - cpu_start;
+  }
+  const double gib = static_cast<double>(state.iterations() * kFileSize) / (1 << 30);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFileSize);
+  state.counters["cpu_s_per_GiB"] = cpu / gib;
+}
+BENCHMARK(BM_CryptoFloorFused64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

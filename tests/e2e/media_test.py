@@ -14,7 +14,8 @@ from vintorak_run import FakeDcTestCase, VintorakTestCase
 CHUNK = 524288
 
 # Bob's chat holds one message of each case; the IDs are the messages'.
-PHOTO, DOCUMENT, EXACT_CHUNK, CHUNK_AND_ONE, UNANNOUNCED, TEXT, GEO, LARGE = range(1, 9)
+(PHOTO, DOCUMENT, EXACT_CHUNK, CHUNK_AND_ONE, UNANNOUNCED, TEXT, GEO, LARGE,
+ OVER_DEFAULT) = range(1, 10)
 BOB_MESSAGES = [
     {"id": PHOTO, "date": 1700000001, "media": {"photo": {
         "id": "5000", "access_hash": "51", "file_reference": {"hex": "0a0b"}, "dc": 2,
@@ -39,6 +40,10 @@ BOB_MESSAGES = [
         "_": "messageMediaGeo", "geo": {"_": "geoPoint", "long": 1.5, "lat": 2.5}}},
     {"id": LARGE, "date": 1700000008, "media": {"document": {
         "id": "6004", "access_hash": "65", "mime_type": "video/mp4", "size": 2000000}}},
+    # Announced one byte over the default limit; what is served is never asked for.
+    {"id": OVER_DEFAULT, "date": 1700000009, "media": {"document": {
+        "id": "6005", "access_hash": "66", "mime_type": "video/mp4", "size": 104857601,
+        "content": {"size": 1000, "seed": 3}}}},
 ]
 CHANNEL_PHOTO = 1
 ACCOUNT = {
@@ -56,7 +61,7 @@ ACCOUNT = {
 
 # The media IDs of Bob's messages, as read would put them into asset tokens.
 MEDIA_IDS = {PHOTO: 5000, DOCUMENT: 6000, EXACT_CHUNK: 6001, CHUNK_AND_ONE: 6002,
-             UNANNOUNCED: 6003, LARGE: 6004}
+             UNANNOUNCED: 6003, LARGE: 6004, OVER_DEFAULT: 6005}
 
 
 def asset_token(chat, message, media):
@@ -213,9 +218,13 @@ class MediaAgainstTheFakeDc(FakeDcTestCase):
         self.assertTrue(self.download(bob_asset(EXACT_CHUNK))["path"].endswith(".bin"))
 
     def test_limits_before_and_during_the_download(self):
-        # Announced too large: refused before anything is asked for or written.
+        # Announced too large: refused before anything is asked for or written, under the
+        # default limit as under a given one.
+        self.refused(bob_asset(OVER_DEFAULT),
+                     "Media is 104857601 bytes, larger than max_bytes=104857600")
         self.refused(bob_asset(LARGE), "Media is 2000000 bytes, larger than max_bytes=1999999",
                      "--max-bytes", "1999999")
+        self.assertFalse(os.path.exists(self.cache))
         self.assertEqual(self.chunk_requests(), [])
         # No size announced: the chunk that crosses the limit ends the download.
         self.refused(bob_asset(UNANNOUNCED), "Media exceeds max_bytes=600000; partial download "

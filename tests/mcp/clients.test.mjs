@@ -4,17 +4,11 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { Client as HandshakeClient } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport as HandshakeStdio } from '@modelcontextprotocol/sdk/client/stdio.js';
-import { Client as StatelessClient } from '@modelcontextprotocol/client';
-import { StdioClientTransport as StatelessStdio } from '@modelcontextprotocol/client/stdio';
 import {
-  BINARY, GOLDEN_SERVER, GOLDEN_TOOLS, schemaValidator, serverEnv, startAccount,
+  CLIENT_FLAVOURS, GOLDEN_SERVER, GOLDEN_TOOLS, assertToolError, schemaValidator, startAccount,
 } from './support.mjs';
-
-const CLIENT_INFO = { name: 'vintorak-e2e', version: '1.0.0' };
 
 // The fake data center's generated dialogs: dialog i is a user, a basic group or a channel by
 // i mod 4, with the ID 100000 + i; none archived, so a walk lists them all.
@@ -22,37 +16,14 @@ const GENERATED_DIALOGS = 75;
 const GENERATED_CHAT_IDS = Array.from({ length: GENERATED_DIALOGS },
   (_, i) => `${['user', 'chat', 'channel', 'channel'][i % 4]}:${100000 + i}`);
 
-const flavours = [
-  {
-    era: 'handshake',
-    async connect(parameters) {
-      const client = new HandshakeClient(CLIENT_INFO);
-      await client.connect(new HandshakeStdio(parameters));
-      return client;
-    },
-  },
-  {
-    era: 'stateless',
-    async connect(parameters) {
-      const client = new StatelessClient(CLIENT_INFO, { versionNegotiation: { mode: 'auto' } });
-      await client.connect(new StatelessStdio(parameters));
-      assert.equal(client.getNegotiatedProtocolVersion(), '2026-07-28');
-      return client;
-    },
-  },
-];
-
-for (const flavour of flavours) {
+for (const flavour of CLIENT_FLAVOURS) {
   describe(`the ${flavour.era}-era client`, () => {
     let account;
     let client;
 
     before(async () => {
       account = await startAccount('ada', { generate: { dialogs: GENERATED_DIALOGS, archive_every: 0 } });
-      client = await flavour.connect({
-        command: BINARY, args: ['--data-dir', account.dataDir, 'mcp'], env: serverEnv(account.dir),
-        cwd: account.dir, stderr: 'inherit',
-      });
+      client = await flavour.connect(account);
     });
 
     after(async () => {
@@ -132,14 +103,7 @@ for (const flavour of flavours) {
           'operation_failed', 'Wrong continuation or asset token type'],
       ];
       for (const [call, code, message] of cases) {
-        const result = await client.callTool(call);
-        assert.equal(result.isError, true, call.name);
-        assert.equal(result.structuredContent, undefined);
-        assert.equal(result.content.length, 1);
-        const error = JSON.parse(result.content[0].text);
-        assert.deepEqual(Object.keys(error), ['error', 'schema_version']);
-        assert.equal(error.error.code, code);
-        if (message !== undefined) assert.equal(error.error.message, message);
+        assertToolError(await client.callTool(call), code, message, call.name);
       }
     });
 
@@ -163,7 +127,26 @@ for (const flavour of flavours) {
         path: path.join(account.dataDir, 'media', name), schema_version: 1, size_bytes: 600000,
       };
 
-      const first = await client.callTool({ name: 'telegram_download_media', arguments: { asset_id: assetId } });
+      // A limit of the wrong JSON type never reaches the download; one it refuses fails it, and
+      // neither leaves a file behind.
+      const limits = [
+        [0, 'operation_failed', 'max_bytes must be between 1 and 2147483648 (2 GiB)'],
+        [2147483649, 'operation_failed', 'max_bytes must be between 1 and 2147483648 (2 GiB)'],
+        [-1, 'invalid_arguments', 'invalid value: integer `-1`, expected u64'],
+        [599999, 'operation_failed', 'Media is 600000 bytes, larger than max_bytes=599999'],
+      ];
+      for (const [maxBytes, code, message] of limits) {
+        const result = await client.callTool({
+          name: 'telegram_download_media', arguments: { asset_id: assetId, max_bytes: maxBytes },
+        });
+        assertToolError(result, code, message, `max_bytes ${maxBytes}`);
+      }
+      const mediaDir = path.dirname(expected.path);
+      assert.deepEqual(existsSync(mediaDir) ? readdirSync(mediaDir) : [], []);
+
+      const first = await client.callTool({
+        name: 'telegram_download_media', arguments: { asset_id: assetId, max_bytes: 600000 },
+      });
       assert.equal(first.isError, false);
       assert.deepEqual(first.structuredContent, expected);
       const { ready } = await account.fakeDc.command({ ready: {} });

@@ -1,11 +1,16 @@
 // Shared pieces of the end-to-end tests of `vintorak mcp`: a data directory seeded for the fake
 // data center (tests/support/fake_dc.mjs), a raw process driver, and a JSON Schema 2020-12
 // validator.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { Client as HandshakeClient } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport as HandshakeStdio } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { Client as StatelessClient } from '@modelcontextprotocol/client';
+import { StdioClientTransport as StatelessStdio } from '@modelcontextprotocol/client/stdio';
 import Ajv2020 from 'ajv/dist/2020.js';
 import { API_ENV, FakeDc, loadAccount } from '../support/fake_dc.mjs';
 
@@ -40,6 +45,58 @@ export async function startAccount(accountName, changes = {}) {
 // The environment the program runs in: the API settings, a home, and `extra`.
 export function serverEnv(home, extra = {}) {
   return { PATH: process.env.PATH, HOME: home, ...API_ENV, ...extra };
+}
+
+const CLIENT_INFO = { name: 'vintorak-e2e', version: '1.0.0' };
+
+// The two official clients: the handshake-era one (`initialize`) and the stateless-era one (which
+// probes with `server/discover` and then sends the revision in every request's `_meta`).
+// connect(account) starts `vintorak mcp` on the account's data directory.
+export const CLIENT_FLAVOURS = [
+  {
+    era: 'handshake',
+    async connect(account) {
+      const client = new HandshakeClient(CLIENT_INFO);
+      await client.connect(new HandshakeStdio(serverParameters(account)));
+      return client;
+    },
+  },
+  {
+    era: 'stateless',
+    async connect(account) {
+      const client = new StatelessClient(CLIENT_INFO, { versionNegotiation: { mode: 'auto' } });
+      await client.connect(new StatelessStdio(serverParameters(account)));
+      assert.equal(client.getNegotiatedProtocolVersion(), '2026-07-28');
+      return client;
+    },
+  },
+];
+
+function serverParameters(account) {
+  return {
+    command: BINARY, args: ['--data-dir', account.dataDir, 'mcp'], env: serverEnv(account.dir),
+    cwd: account.dir, stderr: 'inherit',
+  };
+}
+
+// The structured value of a successful tool result, whose one text item must be its compact JSON.
+export function successOf(result) {
+  assert.equal(result.isError, false, result.content?.[0]?.text);
+  assert.deepEqual(result.content, [{ type: 'text', text: JSON.stringify(result.structuredContent) }]);
+  return result.structuredContent;
+}
+
+// Checks a failed tool call's result: the error object as its one text item, with `code` and, when
+// given, exactly `message`; no structured content, which hosts would validate as a success.
+export function assertToolError(result, code, message, label = '') {
+  assert.equal(result.isError, true, label);
+  assert.equal(result.structuredContent, undefined, label);
+  assert.equal(result.content.length, 1, label);
+  const error = JSON.parse(result.content[0].text);
+  assert.deepEqual(Object.keys(error), ['error', 'schema_version'], label);
+  assert.equal(error.schema_version, 1, label);
+  assert.equal(error.error.code, code, label);
+  if (message !== undefined) assert.equal(error.error.message, message, label);
 }
 
 // `vintorak ARGS` with pipes on all three streams; stdout is read line by line.

@@ -1,7 +1,8 @@
 """`vintorak tui` itself: it refuses to run without a terminal on both stdin and stdout,
 writing no escape byte; on a terminal it shows the signed-out screen of an empty data
 directory (which needs no network), and over the fake data center it lists, searches
-and opens the account's chats; it leaves on q with the terminal restored."""
+and opens the account's chats, reads a chat page by page back to its first message and
+sends its read receipt; it leaves on q with the terminal restored."""
 
 import json
 import os
@@ -111,6 +112,55 @@ class AgainstTheFakeDc(FakeDcTestCase, TuiTestCase):
             session.wait_for_text(" news ")
             self.assertIn("1 messages", session.screen())
             session.keys("C-c")
+            self.assertEqual(session.wait_for_exit(), 0)
+            self.assertRestored(session)
+
+    def test_opens_a_chat_and_scrolls_back_through_its_older_pages(self):
+        account = load_account(
+            "ada",
+            users=[{"id": 2000, "access_hash": "8000", "first_name": "Bob", "username": "bob"}],
+            dialogs=[{"peer": "user:2000", "read_inbox_max_id": 125, "unread_count": 5}],
+            messages={"user:2000": [{"id": i, "date": 1700000000 + 60 * i,
+                                     "text": f"message {i}"} for i in range(1, 131)]})
+        self.dc, data_dir = self.start_fake_dc(account)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
+               "TERM": "xterm-256color", **API}
+        command = ["env", "-i", *[f"{k}={v}" for k, v in env.items()],
+                   BINARY, "--data-dir", data_dir, "tui"]
+
+        def history():
+            return [r["params"] for r in self.dc.requests()
+                    if r["method"] == "messages.getHistory"]
+
+        def receipts():
+            return [r["params"]["maxId"] for r in self.dc.requests()
+                    if r["method"] == "messages.readHistory"]
+
+        with TuiSession({}, command=command) as session:
+            session.wait_until(lambda: session.chat_rows() == [("Bob", "5", True)], "the row")
+            session.keys("Enter")
+            session.wait_for_text(" message 130 ")
+            self.assertIn("50+ messages", session.screen())
+            self.assertIn("Unread messages", session.screen())
+            # The receipt goes through the newest message and clears the badge.
+            session.wait_until(lambda: session.chat_rows() == [("Bob", None, True)],
+                               "the badge gone")
+            self.assertEqual(receipts()[:1], [130])
+            self.assertEqual(len(history()), 1)
+
+            # At the top of what is loaded the next page is read from where the first ended.
+            session.keys("g")
+            session.wait_for_text("130 messages")
+            self.assertEqual(len(history()), 2)
+            self.assertEqual(history()[1]["offsetId"], 81)
+            session.keys("g")
+            session.wait_for_text("Beginning of the conversation")
+            self.assertIn(" message 1 ", session.screen())
+            self.assertEqual(len(history()), 2)
+
+            session.keys("G")
+            session.wait_for_text(" message 130 ")
+            session.keys("q")
             self.assertEqual(session.wait_for_exit(), 0)
             self.assertRestored(session)
 

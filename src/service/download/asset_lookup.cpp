@@ -19,8 +19,6 @@ namespace tl = mtproto::tl;
 
 namespace {
 
-constexpr std::chrono::seconds kLookupTimeout{45};
-
 const std::vector<tl::Ptr<tl::Message>>* messages_of(const tl::messages_Messages& answer) {
   if (const auto* all = tl::as<tl::messages_messages>(&answer)) return &all->messages;
   if (const auto* slice = tl::as<tl::messages_messagesSlice>(&answer)) return &slice->messages;
@@ -95,10 +93,11 @@ CurrentAsset current_asset(const tl::messages_Messages& answer, const media::Ass
 }
 
 asio::awaitable<CurrentAsset> look_up_asset(mtproto::net::Client client, ChatAccess access,
-                                            media::AssetRef ref, std::string asset_id) {
+                                            media::AssetRef ref, std::string asset_id,
+                                            std::chrono::steady_clock::duration timeout) {
   const auto answer =
       co_await mtproto::async::with_timeout(request_message(std::move(client), access, ref.message),
-                                            kLookupTimeout, "Telegram media lookup timed out");
+                                            timeout, "Telegram media lookup timed out");
   co_return current_asset(*answer, ref, asset_id);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <asio/awaitable.hpp>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,8 @@
 #include "service/peers/chat_access.h"
 
 namespace service {
+
+inline constexpr std::chrono::seconds kMediaLookupTimeout{45};
 
 // An asset as its message holds it now.
 struct CurrentAsset {
@@ -27,9 +30,10 @@ CurrentAsset current_asset(const mtproto::tl::messages_Messages& answer, const m
                            std::string_view asset_id);
 
 // Looks the asset's message up (channels.getMessages for channels and supergroups,
-// messages.getMessages otherwise; 45 s) and checks it as current_asset() does. Throws
-// mtproto::Error.
+// messages.getMessages otherwise), allowing the request `timeout`, and checks it as
+// current_asset() does. Throws mtproto::Error.
 asio::awaitable<CurrentAsset> look_up_asset(mtproto::net::Client client, ChatAccess access,
-                                            media::AssetRef ref, std::string asset_id);
+                                            media::AssetRef ref, std::string asset_id,
+                                            std::chrono::steady_clock::duration timeout);
 
 }  // namespace service

@@ -15,8 +15,6 @@ namespace service {
 
 namespace {
 
-constexpr std::chrono::seconds kChunkTimeout{45};
-
 // Moves the complete partial file to its cache name, then makes the new entry durable: a
 // caller told of success must find the file after a crash. When that last step fails the entry
 // is taken back, so no failure leaves a cache file.
@@ -32,9 +30,10 @@ void commit(const CachePaths& paths) {
 
 }  // namespace
 
-asio::awaitable<std::uint64_t> download_into_cache(mtproto::net::FileDownload download,
-                                                   CachePaths paths, std::uint64_t max_bytes,
-                                                   std::optional<std::uint64_t> announced_size) {
+asio::awaitable<std::uint64_t> download_into_cache(
+    mtproto::net::FileDownload download, CachePaths paths, std::uint64_t max_bytes,
+    std::optional<std::uint64_t> announced_size,
+    std::chrono::steady_clock::duration chunk_timeout) {
   // Work for the blocking pool is named first: GCC 12 destroys a temporary that owns memory
   // twice when it sits in a co_await expression.
   auto remove_stale = [path = paths.partial] { os::remove_file_if_present(path); };
@@ -45,7 +44,7 @@ asio::awaitable<std::uint64_t> download_into_cache(mtproto::net::FileDownload do
   std::uint64_t total = 0;
   for (;;) {
     std::optional<mtproto::Bytes> chunk = co_await mtproto::async::with_timeout(
-        download.next(), kChunkTimeout, "Telegram media download timed out");
+        download.next(), chunk_timeout, "Telegram media download timed out");
     if (!chunk) break;
     if (chunk->size() > max_bytes - total) {
       throw mtproto::Error(

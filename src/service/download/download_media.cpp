@@ -47,7 +47,8 @@ asio::awaitable<models::DownloadedMedia> Service::download_media(
   const Locked locked = co_await lock();
   const auth::Telegram* telegram = co_await client(*locked.state);
   const ChatAccess access = co_await find_chat_access(telegram->client(), ref.chat);
-  CurrentAsset current = co_await look_up_asset(telegram->client(), access, ref, request.asset_id);
+  CurrentAsset current = co_await look_up_asset(telegram->client(), access, ref, request.asset_id,
+                                                kMediaLookupTimeout);
   const models::MediaAsset& asset = current.asset;
   if (asset.size_bytes && *asset.size_bytes > max_bytes) {
     throw mtproto::Error(
@@ -73,8 +74,8 @@ asio::awaitable<models::DownloadedMedia> Service::download_media(
   if (asset.size_bytes) announced = static_cast<std::int64_t>(*asset.size_bytes);
   mtproto::net::FileDownload download(telegram->client(), workers_, remote.dc,
                                       std::move(remote.location), announced);
-  const std::uint64_t written =
-      co_await download_into_cache(std::move(download), paths, max_bytes, asset.size_bytes);
+  const std::uint64_t written = co_await download_into_cache(std::move(download), paths, max_bytes,
+                                                             asset.size_bytes, kMediaChunkTimeout);
   co_return downloaded(std::move(request.asset_id), paths, asset.mime_type, written, false);
 }
 
