@@ -3,6 +3,7 @@
 // included. A read builds one such page per call.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "mtproto/tl/api/Photo.h"
 #include "mtproto/tl/api/PhotoSize.h"
 #include "service/messages/message_from_tl.h"
+#include "support/tl_builders.h"
 
 namespace {
 
@@ -56,10 +58,8 @@ tl::Ptr<tl::MessageMedia> document_media(std::int64_t id) {
 std::vector<tl::Ptr<tl::Message>> history_page() {
   std::vector<tl::Ptr<tl::Message>> page;
   for (int i = 0; i < 200; ++i) {
-    auto from = tl::make<tl::peerUser>();
-    from->user_id = 1000 + i % 20;
-    auto peer = tl::make<tl::peerChannel>();
-    peer->channel_id = 77;
+    const auto from = test_support::peer_user(1000 + i % 20);
+    const auto peer = test_support::peer_channel(77);
     if (i % 10 == 9) {
       auto message = tl::make<tl::messageService>();
       message->id = 5000 - i;
@@ -88,19 +88,12 @@ std::vector<tl::Ptr<tl::Message>> history_page() {
 
 service::PeerMap answer_peers() {
   std::vector<tl::Ptr<tl::User>> users;
+  users.reserve(20);
   for (int i = 0; i < 20; ++i) {
-    auto user = tl::make<tl::user>();
-    user->id = 1000 + i;
-    user->first_name = "Участник";
-    user->last_name = std::to_string(i);
-    user->username = "member_" + std::to_string(i);
-    users.push_back(user);
+    users.push_back(
+        test_support::user(1000 + i, "Участник", std::to_string(i), "member_" + std::to_string(i)));
   }
-  auto channel = tl::make<tl::channel>();
-  channel->id = 77;
-  channel->title = "Group";
-  channel->megagroup = true;
-  return service::PeerMap(users, {channel});
+  return service::PeerMap(users, {test_support::channel(77, "Group", std::nullopt, false)});
 }
 
 void BM_MessageRecordsOfOnePage(benchmark::State& state) {

@@ -152,7 +152,7 @@ void BM_CryptoFloorFused64MiB(benchmark::State& state) {
     const double cpu_start = process_cpu_seconds();
     for (std::int64_t done = 0; done < kFileSize; done += kChunk) {
       benchmark::DoNotOptimize(mtproto::crypto::decrypt_message_data(
-          auth_key, msg_key, chunk, mtproto::crypto::Direction::server_to_client));
+          auth_key, msg_key, chunk, mtproto::crypto::Direction::ServerToClient));
     }
     cpu += process_cpu_seconds() - cpu_start;
   }

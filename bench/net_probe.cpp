@@ -18,17 +18,11 @@ using mtproto::net::Client;
 
 asio::awaitable<bool> probe(Client client) { co_return co_await client.is_authorized(); }
 
-}  // namespace
-
-// Exit status 0 when the stored key is signed in.
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: net_probe DATA_DIR\n";
-    return 2;
-  }
+// Whether the stored key of `data_dir` is signed in. Throws what opening the store or the pool
+// throws.
+bool signed_in(const std::filesystem::path& data_dir) {
   asio::thread_pool threads(2);
-  auto store = mtproto::store::SessionStore::open(std::filesystem::path(argv[1]) /
-                                                  "telegram.session");
+  auto store = mtproto::store::SessionStore::open(data_dir / "telegram.session");
   auto pool = mtproto::net::create_pool(
       threads.get_executor(), store,
       mtproto::net::ConnectionParams::with_defaults(1, "vintorak bench", "0.1.0"));
@@ -44,5 +38,21 @@ int main(int argc, char** argv) {
   pool.handle.quit();
   runner.get();
   threads.join();
-  return authorized ? 0 : 1;
+  return authorized;
+}
+
+}  // namespace
+
+// Exit status 0 when the stored key is signed in, 1 when not or when the store cannot be read.
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: net_probe DATA_DIR\n";
+    return 2;
+  }
+  try {
+    return signed_in(argv[1]) ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+  }
 }

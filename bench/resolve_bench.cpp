@@ -40,6 +40,7 @@ nlohmann::json large_account() {
 using test_support::run_on;
 
 // Lends `service`: run_on waits for the coroutine to end.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<service::ResolvedChat> resolve(service::Service& service, std::string name) {
   const service::Service::Locked locked = co_await service.lock();
   const auth::Telegram* telegram = co_await service.client(*locked.state);
@@ -109,6 +110,7 @@ asio::awaitable<std::vector<service::DialogsAnswer>> walk_answers(mtproto::net::
 }
 
 // Lends `service`: run_on waits for the coroutine to end.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<std::vector<service::DialogsAnswer>> fetch_walk(service::Service& service) {
   const service::Service::Locked locked = co_await service.lock();
   const auth::Telegram* telegram = co_await service.client(*locked.state);

@@ -44,7 +44,7 @@ void BM_DecryptMessage(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
   const crypto::AuthKey key(crypto::random_bytes(256));
   const Bytes packet = session::encrypt_message(key, {1, 2, 3, 0}, rpc_result(5, size),
-                                                crypto::Direction::server_to_client);
+                                                crypto::Direction::ServerToClient);
   Bytes work;
   for (auto _ : state) {
     // Decryption works in place: each round starts from the encrypted packet.
@@ -52,7 +52,7 @@ void BM_DecryptMessage(benchmark::State& state) {
     work = packet;
     state.ResumeTiming();
     benchmark::DoNotOptimize(
-        session::decrypt_message(key, work, crypto::Direction::server_to_client));
+        session::decrypt_message(key, work, crypto::Direction::ServerToClient));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
@@ -67,11 +67,11 @@ void BM_SessionAnswer(benchmark::State& state) {
     state.PauseTiming();
     client.send(Bytes{1, 2, 3, 4});
     Bytes request = *client.next_packet(now);
-    const auto opened = session::decrypt_message(key, request, crypto::Direction::client_to_server);
+    const auto opened = session::decrypt_message(key, request, crypto::Direction::ClientToServer);
     server_msg_id += 4;
     Bytes answer = session::encrypt_message(key, {1, client.session_id(), server_msg_id, 1},
-                                                  rpc_result(opened.header.msg_id, size),
-                                                  crypto::Direction::server_to_client);
+                                            rpc_result(opened.header.msg_id, size),
+                                            crypto::Direction::ServerToClient);
     state.ResumeTiming();
     benchmark::DoNotOptimize(client.on_packet(std::move(answer), now));
   }

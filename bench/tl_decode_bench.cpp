@@ -19,6 +19,7 @@
 #include "mtproto/tl/api/UserStatus.h"
 #include "mtproto/tl/api/messages_Messages.h"
 #include "mtproto/tl/writer.h"
+#include "support/tl_builders.h"
 
 namespace {
 
@@ -38,11 +39,7 @@ std::string numbered(const char* prefix, int number, const char* suffix = "") {
   return text;
 }
 
-Ptr<Peer> peer_user(std::int64_t id) {
-  auto peer = make<peerUser>();
-  peer->user_id = id;
-  return peer;
-}
+using test_support::peer_user;
 
 constexpr const char* kSizeTypes[] = {"m", "x", "y"};
 

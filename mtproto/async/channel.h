@@ -101,7 +101,7 @@ class Channel {
   };
 
   struct State {
-    explicit State(asio::any_io_executor executor) : strand(asio::make_strand(executor)) {}
+    explicit State(const asio::any_io_executor& executor) : strand(asio::make_strand(executor)) {}
 
     // Called with `mutex` held.
     std::optional<T> take() {

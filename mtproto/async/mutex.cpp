@@ -24,6 +24,8 @@ struct MutexState {
 
 }  // namespace detail
 
+// Both end the process should the wake-up fail: see mutex.h.
+// NOLINTBEGIN(bugprone-exception-escape)
 Mutex::Guard& Mutex::Guard::operator=(Guard&& other) noexcept {
   if (this != &other) {
     release();
@@ -33,6 +35,7 @@ Mutex::Guard& Mutex::Guard::operator=(Guard&& other) noexcept {
 }
 
 Mutex::Guard::~Guard() { release(); }
+// NOLINTEND(bugprone-exception-escape)
 
 void Mutex::Guard::release() {
   if (!state_) return;
@@ -49,7 +52,7 @@ void Mutex::Guard::release() {
   detail::wake(state->strand, std::move(waiter));
 }
 
-Mutex::Mutex(asio::any_io_executor executor)
+Mutex::Mutex(const asio::any_io_executor& executor)
     : state_(std::make_shared<detail::MutexState>(executor)) {}
 
 asio::awaitable<Mutex::Guard> Mutex::lock() {

@@ -20,8 +20,12 @@ class Mutex {
    public:
     Guard() = default;
     Guard(Guard&&) noexcept = default;
+    // Both release the lock: they hand it to the longest waiter, or free it. Should waking that
+    // waiter fail (no memory to post it), the process ends, as it would otherwise stay parked.
+    // NOLINTBEGIN(bugprone-exception-escape)
     Guard& operator=(Guard&& other) noexcept;
     ~Guard();
+    // NOLINTEND(bugprone-exception-escape)
 
     bool owns_lock() const { return state_ != nullptr; }
 
@@ -33,7 +37,7 @@ class Mutex {
     std::shared_ptr<detail::MutexState> state_;
   };
 
-  explicit Mutex(asio::any_io_executor executor);
+  explicit Mutex(const asio::any_io_executor& executor);
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 

@@ -54,7 +54,7 @@ asio::awaitable<bool> wait_on_strand(std::shared_ptr<NotificationState> state,
 
 }  // namespace
 
-Notification::Notification(asio::any_io_executor executor)
+Notification::Notification(const asio::any_io_executor& executor)
     : state_(std::make_shared<NotificationState>(executor)) {}
 
 void Notification::notify() {

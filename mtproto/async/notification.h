@@ -16,7 +16,7 @@ struct NotificationState;
 // Copies share one notification.
 class Notification {
  public:
-  explicit Notification(asio::any_io_executor executor);
+  explicit Notification(const asio::any_io_executor& executor);
 
   // Thread-safe and never waits. Notifying twice with nobody waiting still
   // stores only one permit.

@@ -290,13 +290,10 @@ MTPROTO_AES_SHA std::array<std::uint8_t, 32> sha256_digest(const Sha256State& st
   return digest;
 }
 
-// The SHA extensions, from CPUID leaf 7 itself: clang does not know "sha" as a feature name
-// of __builtin_cpu_supports.
+// The SHA extensions are asked of CPUID (leaf 7, EBX) directly: Clang before 15 knows no "sha"
+// for __builtin_cpu_supports.
 bool cpu_has_sha() {
-  unsigned int eax = 0;
-  unsigned int ebx = 0;
-  unsigned int ecx = 0;
-  unsigned int edx = 0;
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_SHA) != 0;
 }
 

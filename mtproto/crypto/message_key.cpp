@@ -9,7 +9,7 @@ namespace mtproto::crypto {
 namespace {
 
 std::size_t offset_of(Direction direction) {
-  return direction == Direction::client_to_server ? 0 : 8;
+  return direction == Direction::ClientToServer ? 0 : 8;
 }
 
 }  // namespace

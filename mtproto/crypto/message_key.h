@@ -12,7 +12,7 @@ namespace mtproto::crypto {
 
 // Which way a message travels; selects x = 0 (client to server) or x = 8
 // (server to client) in the MTProto 2.0 key derivation.
-enum class Direction { client_to_server, server_to_client };
+enum class Direction { ClientToServer, ServerToClient };
 
 using MsgKey = std::array<std::uint8_t, 16>;
 

@@ -31,7 +31,8 @@ Sha1::Sha1() {
 }
 Sha1::~Sha1() { OPENSSL_cleanse(&context_, sizeof(context_)); }
 Sha1& Sha1::update(ByteView data) {
-  if (SHA1_Update(&context_, data.data(), data.size()) != 1) throw_openssl_error("Cannot hash data");
+  if (SHA1_Update(&context_, data.data(), data.size()) != 1)
+    throw_openssl_error("Cannot hash data");
   return *this;
 }
 Sha1Digest Sha1::finish() {

@@ -193,6 +193,7 @@ asio::awaitable<std::unique_ptr<TransportConnection>> DcConnection::open_transpo
       "Connecting to Telegram data center " + std::to_string(dc_) + " timed out");
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<void> DcConnection::start_session(TransportConnection& transport) {
   if (session_) {
     session_->reset_for_new_connection();

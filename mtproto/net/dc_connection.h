@@ -57,6 +57,7 @@ class DcConnection : public std::enable_shared_from_this<DcConnection> {
 
   asio::awaitable<void> connect_and_serve();
   asio::awaitable<std::unique_ptr<TransportConnection>> open_transport();
+  // `transport` is lent: connect_and_serve co_awaits this at once.
   asio::awaitable<void> start_session(TransportConnection& transport);
   asio::awaitable<void> write_loop(std::shared_ptr<Link> link);
   static asio::awaitable<void> read_loop(std::shared_ptr<DcConnection> self,

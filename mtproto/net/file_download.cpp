@@ -53,7 +53,7 @@ struct InFlight {
 }  // namespace
 
 struct FileDownload::State {
-  State(Client client_in, asio::any_io_executor executor, std::int32_t dc_in,
+  State(Client client_in, const asio::any_io_executor& executor, std::int32_t dc_in,
         tl::Ptr<tl::InputFileLocation> location_in, std::optional<std::int64_t> announced)
       : client(std::move(client_in)),
         strand(asio::make_strand(executor)),
@@ -120,12 +120,14 @@ struct FileDownload::State {
   std::vector<Arrival> early;
 };
 
-FileDownload::FileDownload(Client client, asio::any_io_executor executor, std::int32_t dc,
+FileDownload::FileDownload(Client client, const asio::any_io_executor& executor, std::int32_t dc,
                            tl::Ptr<tl::InputFileLocation> location,
                            std::optional<std::int64_t> announced_size)
-    : state_(std::make_unique<State>(std::move(client), std::move(executor), dc,
-                                     std::move(location), announced_size)) {}
+    : state_(std::make_unique<State>(std::move(client), executor, dc, std::move(location),
+                                     announced_size)) {}
 
+// See file_download.h.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 FileDownload::~FileDownload() {
   if (!state_) return;
   state_->abandon_requests();

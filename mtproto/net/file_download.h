@@ -29,10 +29,11 @@ inline constexpr int kChunkRequestsInFlight = 2;
 class FileDownload {
  public:
   // Requests run on `executor`.
-  FileDownload(Client client, asio::any_io_executor executor, std::int32_t dc,
+  FileDownload(Client client, const asio::any_io_executor& executor, std::int32_t dc,
                tl::Ptr<tl::InputFileLocation> location, std::optional<std::int64_t> announced_size);
-  // Abandons the requests still in flight.
-  ~FileDownload();
+  // Abandons the requests still in flight. Posting their cancellation or closing the channel
+  // throws only when memory or a mutex fails; the process ends then.
+  ~FileDownload();  // NOLINT(bugprone-exception-escape)
   FileDownload(FileDownload&&) noexcept;
   FileDownload& operator=(FileDownload&&) = delete;
   FileDownload(const FileDownload&) = delete;

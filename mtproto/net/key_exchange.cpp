@@ -7,6 +7,7 @@
 
 namespace mtproto::net {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<session::CreatedAuthKey> exchange_key(TransportConnection& transport,
                                                       crypto::RsaKeyRing keys, std::int32_t dc) {
   session::Handshake handshake(std::move(keys), dc);

@@ -110,9 +110,10 @@ asio::awaitable<void> run_pool(std::shared_ptr<detail::PoolShared> shared) {
   while (auto connection_to_dc = co_await shared->started.receive()) {
     shared->running.fetch_add(1);
     auto task = (*connection_to_dc)->run();
-    asio::co_spawn(
-        (*connection_to_dc)->strand(), std::move(task),
-        [shared, keep = *connection_to_dc](std::exception_ptr) { shared->connection_ended(); });
+    asio::co_spawn((*connection_to_dc)->strand(), std::move(task),
+                   [shared, keep = *connection_to_dc](const std::exception_ptr&) {
+                     shared->connection_ended();
+                   });
   }
   // Quit: every connection was told to close; wait until their tasks are gone.
   while (shared->running.load() > 0) co_await shared->ended.wait();

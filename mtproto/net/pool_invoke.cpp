@@ -41,8 +41,8 @@ asio::awaitable<void> import_authorization(std::shared_ptr<detail::PoolShared> s
   shared->mark_authorization_imported(dc);
 }
 
-asio::awaitable<SharedBytes> invoke_with_policy(std::shared_ptr<detail::PoolShared> shared, Bytes request,
-                                          RequestTarget target) {
+asio::awaitable<SharedBytes> invoke_with_policy(std::shared_ptr<detail::PoolShared> shared,
+                                                Bytes request, RequestTarget target) {
   bool slept = false;
   int moves = 0;
   for (;;) {

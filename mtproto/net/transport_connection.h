@@ -1,11 +1,10 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <memory>
-
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
+#include <cstdint>
+#include <memory>
 
 #include "mtproto/bytes.h"
 #include "mtproto/transport/framing.h"
@@ -24,9 +23,8 @@ class TransportConnection {
 
   // Connects and sends the obfuscation header. Errors become mtproto::Error
   // with the endpoint in the message.
-  static asio::awaitable<std::unique_ptr<TransportConnection>> open(asio::ip::tcp::endpoint endpoint,
-                                                                    std::int16_t dc_id,
-                                                                    Options options);
+  static asio::awaitable<std::unique_ptr<TransportConnection>> open(
+      asio::ip::tcp::endpoint endpoint, std::int16_t dc_id, Options options);
 
   TransportConnection(const TransportConnection&) = delete;
   TransportConnection& operator=(const TransportConnection&) = delete;

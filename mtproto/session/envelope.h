@@ -38,7 +38,7 @@ struct DecryptedMessage {
 };
 
 // auth_key_id, msg_key and the AES-256-IGE encrypted header, body and 12..1024 random
-// padding bytes. `direction` is client_to_server for the client; the other direction
+// padding bytes. `direction` is ClientToServer for the client; the other direction
 // serves a peer that plays the server (tests).
 Bytes encrypt_message(const crypto::AuthKey& auth_key, const MessageHeader& header, ByteView body,
                       crypto::Direction direction);

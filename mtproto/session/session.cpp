@@ -214,7 +214,7 @@ std::optional<Bytes> Session::next_packet(Clock::time_point now) {
   }
   prune_sent(packet.msg_id);
   return encrypt_message(auth_key_, {server_salt_, session_id_, packet.msg_id, packet.seqno},
-                         packet.body, crypto::Direction::client_to_server);
+                         packet.body, crypto::Direction::ClientToServer);
 }
 
 std::optional<Session::Clock::time_point> Session::wakeup_time() const {
@@ -233,7 +233,7 @@ std::vector<Event> Session::on_packet(Bytes packet, Clock::time_point now) {
   try {
     auto buffer = std::make_shared<Bytes>(std::move(packet));
     const DecryptedMessage message =
-        decrypt_message(auth_key_, *buffer, crypto::Direction::server_to_client);
+        decrypt_message(auth_key_, *buffer, crypto::Direction::ServerToClient);
     if (message.header.session_id != session_id_) {
       throw Error("Encrypted message belongs to another session");
     }

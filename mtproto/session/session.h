@@ -86,9 +86,9 @@ class Session {
   // acknowledgements), if ever.
   std::optional<Clock::time_point> wakeup_time() const;
 
-  // Takes one received packet and decrypts it in place. Throws mtproto::Error when the packet was not made for
-  // this session (wrong key or session, failed integrity check, even msg_id, a container
-  // that does not parse): the connection is then not to be trusted. Stale and repeated
+  // Takes one received packet and decrypts it in place. Throws mtproto::Error when the packet was
+  // not made for this session (wrong key or session, failed integrity check, even msg_id, a
+  // container that does not parse): the connection is then not to be trusted. Stale and repeated
   // messages are dropped, and so is an authentic message that cannot be read.
   std::vector<Event> on_packet(Bytes packet, Clock::time_point now = Clock::now());
 

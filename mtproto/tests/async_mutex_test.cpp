@@ -114,7 +114,7 @@ TEST(AsyncMutexTest, MovedGuardUnlocksOnce) {
   auto guard = run(pool, take(&mutex));
   EXPECT_TRUE(guard.owns_lock());
   Mutex::Guard moved = std::move(guard);
-  EXPECT_FALSE(guard.owns_lock());
+  EXPECT_FALSE(guard.owns_lock());  // NOLINT(bugprone-use-after-move): what a move leaves behind
   EXPECT_EQ(run(pool, lock_with_timeout(&mutex)), "Lock timed out");
   moved = Mutex::Guard();
   EXPECT_EQ(run(pool, lock_with_timeout(&mutex)), "locked");

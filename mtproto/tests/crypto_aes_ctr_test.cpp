@@ -56,9 +56,9 @@ Bytes openssl_ctr(const Bytes& key, const Bytes& iv, Bytes data) {
   EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
   int written = 0;
   EXPECT_EQ(EVP_EncryptInit_ex2(context, EVP_aes_256_ctr(), key.data(), iv.data(), nullptr), 1);
-  EXPECT_EQ(EVP_EncryptUpdate(context, data.data(), &written, data.data(),
-                              static_cast<int>(data.size())),
-            1);
+  EXPECT_EQ(
+      EVP_EncryptUpdate(context, data.data(), &written, data.data(), static_cast<int>(data.size())),
+      1);
   EVP_CIPHER_CTX_free(context);
   return data;
 }
@@ -66,7 +66,8 @@ Bytes openssl_ctr(const Bytes& key, const Bytes& iv, Bytes data) {
 TEST(AesCtr, LongStreamsMatchOpenSsl) {
   const Bytes key = random_bytes(32);
   // The low half of the counter wraps within the stream, and then the whole counter.
-  for (const char* counter : {"0123456789ABCDEFFFFFFFFFFFFFFFF0", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF8"}) {
+  for (const char* counter :
+       {"0123456789ABCDEFFFFFFFFFFFFFFFF0", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF8"}) {
     const Bytes iv = from_hex(counter);
     const Bytes plain = random_bytes(5000);
     const Bytes expected = openssl_ctr(key, iv, plain);

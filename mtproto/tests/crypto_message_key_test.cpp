@@ -36,7 +36,7 @@ TEST(MessageKey, MatchesIndependentComputationForBothDirections) {
   const struct {
     Direction direction;
     std::string prefix;
-  } cases[] = {{Direction::client_to_server, "client"}, {Direction::server_to_client, "server"}};
+  } cases[] = {{Direction::ClientToServer, "client"}, {Direction::ServerToClient, "server"}};
   for (const auto& c : cases) {
     const MsgKey msg_key = compute_msg_key(key, plaintext, c.direction);
     EXPECT_EQ(to_hex(msg_key), vectors.text(c.prefix + "_msg_key"));
@@ -50,7 +50,7 @@ TEST(MessageKey, MatchesIndependentComputationForBothDirections) {
 // the hash runs 32 bytes behind the data and ends in one or two padding blocks.
 TEST(MessageKey, DecryptingGivesThePlaintextAndItsMsgKey) {
   const AuthKey key(random_bytes(256));
-  for (const Direction direction : {Direction::client_to_server, Direction::server_to_client}) {
+  for (const Direction direction : {Direction::ClientToServer, Direction::ServerToClient}) {
     for (std::size_t size = 16; size <= 400; size += 16) {
       for (const std::size_t extra : {std::size_t{0}, std::size_t{65536}}) {
         const Bytes plain = random_bytes(size + extra);
@@ -64,11 +64,12 @@ TEST(MessageKey, DecryptingGivesThePlaintextAndItsMsgKey) {
         if (detail::cpu_has_aes_ni_and_sha()) {
           // The whole SHA-256, not only the part msg_key keeps.
           const AesKeyIv key_iv = derive_message_aes_key_iv(key, msg_key, direction);
-          const auto prefix = key.bytes().subspan(direction == Direction::client_to_server ? 88 : 96, 32);
+          const auto prefix =
+              key.bytes().subspan(direction == Direction::ClientToServer ? 88 : 96, 32);
           aes_ige_encrypt(data, key_iv);
-          EXPECT_EQ(detail::aes_ige_decrypt_sha256_x86(data, key_iv.key.span(), key_iv.iv.span(),
-                                                       std::span<const std::uint8_t, 32>(
-                                                           prefix.data(), 32)),
+          EXPECT_EQ(detail::aes_ige_decrypt_sha256_x86(
+                        data, key_iv.key.span(), key_iv.iv.span(),
+                        std::span<const std::uint8_t, 32>(prefix.data(), 32)),
                     sha256({prefix, plain}))
               << data.size() << " bytes";
         }

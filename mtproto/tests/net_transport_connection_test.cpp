@@ -20,6 +20,8 @@ using transport::testing_support::ServerSide;
 
 // A one-connection server on loopback: reads the header and one frame, then
 // answers with the frames given.
+// Spawned, but each test runs `io` to its end while `acceptor` lives.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<Bytes> serve_once(tcp::acceptor& acceptor, std::vector<Bytes> answers,
                                   std::array<std::uint8_t, 64>* header_seen) {
   tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);

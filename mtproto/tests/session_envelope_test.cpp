@@ -29,11 +29,11 @@ TEST(Envelope, ClientMessageOpensOnTheServerSide) {
   for (std::size_t size : {0u, 4u, 16u, 20u, 1000u}) {
     const TestMessage sent = sample_message(size);
     const MessageHeader header{sent.salt, sent.session_id, sent.msg_id, sent.seqno};
-    const Bytes packet = encrypt_message(key, header, sent.body, Direction::client_to_server);
+    const Bytes packet = encrypt_message(key, header, sent.body, Direction::ClientToServer);
     EXPECT_EQ(testing::get_le(packet.data(), 8), static_cast<std::uint64_t>(key.id()));
     EXPECT_EQ((packet.size() - 24) % 16, 0u);
 
-    const testing::Opened opened = testing::open(key, packet, Direction::client_to_server);
+    const testing::Opened opened = testing::open(key, packet, Direction::ClientToServer);
     EXPECT_TRUE(opened.msg_key_matches);
     EXPECT_EQ(opened.message.salt, sent.salt);
     EXPECT_EQ(opened.message.session_id, sent.session_id);
@@ -49,11 +49,11 @@ TEST(Envelope, ServerMessageDecryptsWithOrWithoutAFramingTail) {
   const crypto::AuthKey key = testing::random_auth_key();
   for (std::size_t tail : {0u, 1u, 15u}) {
     const TestMessage sent = sample_message(40);
-    Bytes packet = testing::seal(key, sent, Direction::server_to_client,
+    Bytes packet = testing::seal(key, sent, Direction::ServerToClient,
                                  {.declared_length = std::nullopt, .padding = 200});
     const Bytes junk = crypto::random_bytes(tail);
     packet.insert(packet.end(), junk.begin(), junk.end());
-    const DecryptedMessage got = decrypt_message(key, packet, Direction::server_to_client);
+    const DecryptedMessage got = decrypt_message(key, packet, Direction::ServerToClient);
     EXPECT_EQ(got.header.salt, sent.salt);
     EXPECT_EQ(got.header.session_id, sent.session_id);
     EXPECT_EQ(got.header.msg_id, sent.msg_id);
@@ -71,7 +71,7 @@ struct BadPacket {
 TEST(Envelope, RefusesEveryPacketThisKeyDidNotMake) {
   const TestMessage good = sample_message(32);
   auto sealed = [good](const crypto::AuthKey& key, Crafting crafting = {}) {
-    return testing::seal(key, good, Direction::server_to_client, crafting);
+    return testing::seal(key, good, Direction::ServerToClient, crafting);
   };
   auto flipped = [sealed](std::size_t offset) {
     return [sealed, offset](const crypto::AuthKey& key) {
@@ -99,7 +99,7 @@ TEST(Envelope, RefusesEveryPacketThisKeyDidNotMake) {
        "Encrypted message was made with another authorization key"},
       {"client direction",
        [good](const crypto::AuthKey& key) {
-         return testing::seal(key, good, Direction::client_to_server);
+         return testing::seal(key, good, Direction::ClientToServer);
        },
        integrity},
       {"a block cut off",
@@ -139,7 +139,7 @@ TEST(Envelope, RefusesEveryPacketThisKeyDidNotMake) {
   for (const BadPacket& bad : cases) {
     try {
       Bytes packet = bad.make(key);
-      decrypt_message(key, packet, Direction::server_to_client);
+      decrypt_message(key, packet, Direction::ServerToClient);
       ADD_FAILURE() << bad.name << ": accepted";
     } catch (const Error& error) {
       EXPECT_EQ(error.joined(), bad.error) << bad.name;

@@ -40,7 +40,7 @@ class TestPeer {
   explicit TestPeer(const crypto::AuthKey& key) : key_(key) {}
 
   ClientPacket open_packet(const Bytes& packet) const {
-    const Opened opened = open(key_, packet, crypto::Direction::client_to_server);
+    const Opened opened = open(key_, packet, crypto::Direction::ClientToServer);
     if (!opened.msg_key_matches) throw std::runtime_error("client packet failed msg_key");
     ClientPacket out;
     out.salt = opened.message.salt;
@@ -76,7 +76,7 @@ class TestPeer {
     message.msg_id = msg_id;
     message.seqno = seqno;
     message.body.assign(body.begin(), body.end());
-    return seal(key_, message, crypto::Direction::server_to_client);
+    return seal(key_, message, crypto::Direction::ServerToClient);
   }
 
  private:

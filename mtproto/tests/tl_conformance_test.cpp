@@ -61,8 +61,8 @@ namespace mtproto::tl {
 namespace {
 
 using testing::hex;
-using testing::peer_user;
 using testing::pattern;
+using testing::peer_user;
 using testing::unhex;
 
 Ptr<Peer> peer_channel() {
@@ -447,17 +447,17 @@ std::map<std::string, Fixture> fixtures() {
     migrate->token = pattern(20, 60);
     all["login_token_migrate"] = {migrate, nullptr};
   }
-  all["account_password"] = {sample_password(), [](const Ptr<Object>& decoded) {
-                               const auto* p = as<account_password>(decoded);
-                               ASSERT_NE(p, nullptr);
-                               EXPECT_TRUE(p->has_password);
-                               ASSERT_TRUE(p->srp_B.has_value());
-                               EXPECT_EQ(p->srp_B->size(), 256u);
-                               EXPECT_NE(
-                                   as<passwordKdfAlgoSHA256SHA256PBKDF2HMACSHA512iter100000SHA256ModPow>(
-                                       p->current_algo),
-                                   nullptr);
-                             }};
+  all["account_password"] = {
+      sample_password(), [](const Ptr<Object>& decoded) {
+        const auto* p = as<account_password>(decoded);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->has_password);
+        ASSERT_TRUE(p->srp_B.has_value());
+        EXPECT_EQ(p->srp_B->size(), 256u);
+        EXPECT_NE(
+            as<passwordKdfAlgoSHA256SHA256PBKDF2HMACSHA512iter100000SHA256ModPow>(p->current_algo),
+            nullptr);
+      }};
   {
     auto peer = make<inputPeerChannel>();
     peer->channel_id = 2002;

@@ -91,8 +91,8 @@ TEST(FrameReader, ReadsLargeFramesInPlace) {
       const Bytes frame = encode_frame(framing, packet);
       stream.insert(stream.end(), frame.begin(), frame.end());
     }
-    for (const std::size_t read_size : {std::size_t{1000}, std::size_t{65'537},
-                                        std::size_t{250'000}, stream.size()}) {
+    for (const std::size_t read_size :
+         {std::size_t{1000}, std::size_t{65'537}, std::size_t{250'000}, stream.size()}) {
       FrameReader reader(framing);
       std::vector<Bytes> received;
       for (std::size_t at = 0; at < stream.size();) {

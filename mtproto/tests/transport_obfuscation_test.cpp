@@ -17,7 +17,8 @@ TEST(Obfuscation, ServerRecoversTagAndDcAndBothStreamsAgree) {
   Obfuscation client = Obfuscation::start_client(Framing::Intermediate, -2, header);
   ServerSide server(header);
 
-  EXPECT_TRUE(std::all_of(server.decrypted_header.begin() + 56, server.decrypted_header.begin() + 60,
+  EXPECT_TRUE(std::all_of(server.decrypted_header.begin() + 56,
+                          server.decrypted_header.begin() + 60,
                           [](std::uint8_t b) { return b == 0xee; }));
   EXPECT_EQ(server.decrypted_header[60], 0xfe);  // -2, little-endian
   EXPECT_EQ(server.decrypted_header[61], 0xff);
@@ -38,8 +39,10 @@ TEST(Obfuscation, ServerRecoversTagAndDcAndBothStreamsAgree) {
 
 TEST(Obfuscation, RedrawsHeadersThatLookLikeAnotherProtocol) {
   const std::vector<std::array<std::uint8_t, 8>> bad_starts = {
-      {0xef, 1, 1, 1, 1, 1, 1, 1},       {'P', 'O', 'S', 'T', 1, 1, 1, 1},
-      {0xee, 0xee, 0xee, 0xee, 1, 1, 1, 1}, {0x16, 0x03, 0x01, 0x02, 1, 1, 1, 1},
+      {0xef, 1, 1, 1, 1, 1, 1, 1},
+      {'P', 'O', 'S', 'T', 1, 1, 1, 1},
+      {0xee, 0xee, 0xee, 0xee, 1, 1, 1, 1},
+      {0x16, 0x03, 0x01, 0x02, 1, 1, 1, 1},
       {5, 5, 5, 5, 0, 0, 0, 0},
   };
   for (const auto& bad : bad_starts) {

@@ -66,8 +66,8 @@ void rpc_result::tl_read_fields(Reader& tl_r) {
 Bytes gzip_packed::pack(ByteView data) {
   z_stream stream{};
   // 15 window bits plus 16: a gzip header, as Telegram sends and expects.
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
     throw mtproto::Error("Cannot start zlib compression");
   }
   Bytes packed(deflateBound(&stream, static_cast<uLong>(data.size())) + 32);

@@ -48,6 +48,10 @@ using Int256 = std::array<std::uint8_t, 32>;
 namespace detail {
 void retain(const Object* object);
 void release(const Object* object);
+
+// A pointer to U converts to a pointer to T: U is T or derives from it.
+template <class U, class T>
+concept UpcastsTo = std::is_convertible_v<U*, T*>;
 }  // namespace detail
 
 // A counted reference to a TL object; null when the field is absent.
@@ -60,13 +64,11 @@ class Ptr {
   explicit Ptr(T* object) : object_(object) { detail::retain(object_); }
   Ptr(const Ptr& other) : object_(other.object_) { detail::retain(object_); }
   Ptr(Ptr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  template <class U>
-    requires std::is_convertible_v<U*, T*>
+  template <detail::UpcastsTo<T> U>
   Ptr(const Ptr<U>& other) : object_(other.get()) {  // NOLINT: upcasts are implicit
     detail::retain(object_);
   }
-  template <class U>
-    requires std::is_convertible_v<U*, T*>
+  template <detail::UpcastsTo<T> U>
   Ptr(Ptr<U>&& other) noexcept : object_(other.release_unowned()) {}  // NOLINT
   ~Ptr() { detail::release(object_); }
 

@@ -38,8 +38,7 @@ void Reader::fail(const std::string& reason) const {
 void Reader::fail_unknown(std::uint32_t id, const char* type_name) const {
   std::string reason = "unknown constructor " + hex_id(id) + " for type " + type_name;
   if (context_.ids.empty()) throw mtproto::Error("Cannot decode TL data: " + reason);
-  throw mtproto::Error("Cannot decode TL object " + describe(context_.ids.back()) + ": " +
-                       reason);
+  throw mtproto::Error("Cannot decode TL object " + describe(context_.ids.back()) + ": " + reason);
 }
 
 void Reader::need(std::size_t size) const {
@@ -209,8 +208,8 @@ Bytes Reader::inflate(ByteView packed) {
     if (out.size() > budget) {
       problem = "gzip_packed data inflates past the limit of " +
                 std::to_string(context.limits.max_inflated_bytes) + " bytes";
-    } else if (status == Z_BUF_ERROR || (status == Z_OK && stream.avail_in == 0 &&
-                                         stream.avail_out != 0)) {
+    } else if (status == Z_BUF_ERROR ||
+               (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)) {
       problem = "gzip_packed data ends early";
     } else if (status != Z_OK && status != Z_STREAM_END) {
       problem = "gzip_packed data is not valid gzip";

@@ -110,7 +110,8 @@ class Reader {
   struct Context {
     DecodeLimits limits;
     std::size_t inflated = 0;
-    std::vector<std::uint32_t> ids;  // the objects being read, outermost first; its size is the depth
+    // The objects being read, outermost first; its size is the depth.
+    std::vector<std::uint32_t> ids;
   };
 
   void need(std::size_t size) const;

@@ -39,9 +39,8 @@ crypto::AesCtr cipher_from(std::span<const std::uint8_t, 48> key_and_iv) {
 Obfuscation Obfuscation::start_client(Framing framing, std::int16_t dc_id, Header& header,
                                       const RandomFill& fill_random) {
   const RandomFill& fill =
-      fill_random ? fill_random : RandomFill([](std::span<std::uint8_t> out) {
-        crypto::random_bytes(out);
-      });
+      fill_random ? fill_random
+                  : RandomFill([](std::span<std::uint8_t> out) { crypto::random_bytes(out); });
   do {
     fill(header);
   } while (!is_usable_header(header));

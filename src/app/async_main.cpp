@@ -32,6 +32,7 @@ int answer_parse_error(const cli::ParseError& error) {
 }
 
 // `cli` and `runtime` by reference: async_main co_awaits this at once and holds them.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<int> dispatch(const cli::Cli& cli, config::Config config, const Runtime& runtime) {
   const cli::Commands& command = cli.subcommand;
   if (const auto* login = std::get_if<cli::Login>(&command)) {

@@ -12,11 +12,13 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/async_main.h"
 #include "app/worker_threads.h"
 #include "os/signals.h"
+#include "tasks/spawn.h"
 
 namespace app {
 
@@ -38,8 +40,7 @@ void reopen_standard_descriptors() {
 
 // The standard stop of the main thread: a message on stderr and status 101.
 int stop(const std::string& message) {
-  const std::string line = fmt::format("vintorak: {}\n", message);
-  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+  tasks::print_stop(message);
   return 101;
 }
 
@@ -72,7 +73,7 @@ int run_main_thread(const std::function<asio::awaitable<int>(Runtime)>& body) {
   asio::co_spawn(*main_context,
                  body(Runtime{main_context->get_executor(), workers->executor(), &*workers}),
                  [&](std::exception_ptr thrown, int result) {
-                   failure = thrown;
+                   failure = std::move(thrown);
                    status = result;
                  });
   main_context->run();

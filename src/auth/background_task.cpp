@@ -7,6 +7,8 @@
 #include <asio/strand.hpp>
 #include <exception>
 
+#include "tasks/spawn.h"
+
 namespace auth {
 
 namespace detail {
@@ -28,7 +30,9 @@ BackgroundTask BackgroundTask::spawn(const asio::any_io_executor& executor,
   // The completion handler keeps the signal alive for as long as its slot is in use.
   asio::co_spawn(
       state->strand, std::move(body),
-      asio::bind_cancellation_slot(state->signal.slot(), [state](const std::exception_ptr&) {}));
+      asio::bind_cancellation_slot(state->signal.slot(), [state](const std::exception_ptr& thrown) {
+        tasks::report_end(thrown);
+      }));
   return BackgroundTask(std::move(state));
 }
 

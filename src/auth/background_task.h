@@ -12,7 +12,8 @@ struct BackgroundTaskState;
 
 // A detached coroutine that its owner can abort but never awaits. Aborting cancels the operation
 // the coroutine is suspended in (a queue receive, a timer), so the body ends at its next suspension
-// point even when it is parked forever. A failure inside the body ends the body only.
+// point even when it is parked forever. A failure inside the body ends the body only; a broken
+// invariant also prints its stop message (tasks::report_end).
 class BackgroundTask {
  public:
   BackgroundTask() = default;

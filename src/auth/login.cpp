@@ -22,6 +22,7 @@ mtproto::crypto::SecureBytes ask_for_password() { return prompt_password(kPasswo
 // The QR phase with the codes on the terminal and in the file. The output (and with it the SVG
 // file) is gone when this returns, whatever the outcome, so no code is left up during the
 // password prompt.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<QrOutcome> show_qr_codes(const Telegram& telegram,
                                          const config::Credentials& credentials, QrOutput output,
                                          std::chrono::seconds limit) {
@@ -31,6 +32,7 @@ asio::awaitable<QrOutcome> show_qr_codes(const Telegram& telegram,
 
 }  // namespace
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<LoginStatus> login(const config::Config& config,
                                    std::optional<std::filesystem::path> qr_file,
                                    std::uint64_t timeout_seconds, asio::any_io_executor workers) {

@@ -66,6 +66,7 @@ bool rpc_named(const mtproto::Error& error, std::string_view name) {
 
 // The proof of `password` against fresh settings, checked by Telegram. Null when the password
 // is wrong.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<tl::Ptr<tl::auth_Authorization>> check_password(
     const Telegram& telegram, const crypto::SecureBytes& password) {
   const mtproto::net::Client& client = telegram.client();
@@ -103,6 +104,7 @@ asio::awaitable<tl::Ptr<tl::auth_Authorization>> check_password(
 
 }  // namespace
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<void> check_two_step_password(const Telegram& telegram, PasswordPrompt prompt,
                                               int terminal_fd) {
   for (int prompts = 0;;) {

@@ -17,6 +17,7 @@ namespace auth {
 
 namespace tl = mtproto::tl;
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<void> complete_login(const Telegram& telegram,
                                      const tl::auth_authorization& authorization) {
   const auto& store = telegram.session();

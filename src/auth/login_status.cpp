@@ -35,11 +35,11 @@ nlohmann::json LoginStatus::serialize() const {
 nlohmann::json LoginStatus::json_schema(models::SchemaGenerator&) {
   namespace schema = models::schema;
   return ObjectSchema()
-      .property("authorized", schema::boolean(), Presence::required)
-      .property("user_id", schema::nullable(schema::string()), Presence::optional)
-      .property("name", schema::nullable(schema::string()), Presence::optional)
-      .property("username", schema::nullable(schema::string()), Presence::optional)
-      .property("session_file", schema::string(), Presence::required)
+      .property("authorized", schema::boolean(), Presence::Required)
+      .property("user_id", schema::nullable(schema::string()), Presence::Optional)
+      .property("name", schema::nullable(schema::string()), Presence::Optional)
+      .property("username", schema::nullable(schema::string()), Presence::Optional)
+      .property("session_file", schema::string(), Presence::Required)
       .build();
 }
 

@@ -39,10 +39,12 @@ LoginStatus signed_in_record(const tl::user& account, const config::Config& conf
 
 }  // namespace
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<LoginStatus> Telegram::profile(const config::Config& config) const {
   co_return co_await profile(config, kProfileTimeout);
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<LoginStatus> Telegram::profile(const config::Config& config,
                                                std::chrono::steady_clock::duration timeout) const {
   const auto users = co_await mtproto::async::with_timeout(request_self(client_), timeout,
@@ -63,6 +65,7 @@ bool has_session_file(const config::Config& config) {
                                                      mtproto::utf8::repair(path.native())));
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<LoginStatus> status(const config::Config& config, asio::any_io_executor workers) {
   require_text_path(session_file_path(config));
   if (!has_session_file(config)) co_return LoginStatus::signed_out(session_file_path(config));

@@ -75,6 +75,7 @@ asio::awaitable<void> qr_login_wait(mtproto::async::Notification login_notify,
   co_await login_notify.wait_for(wait);
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<QrOutcome> qr_login(const Telegram& telegram, std::int32_t api_id,
                                     std::string api_hash, const QrOutput& output) {
   const mtproto::net::Client& client = telegram.client();

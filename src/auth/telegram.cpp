@@ -1,7 +1,5 @@
 #include "auth/telegram.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <exception>
 #include <utility>
 
@@ -10,6 +8,7 @@
 #include "mtproto/error.h"
 #include "mtproto/net/connection_params.h"
 #include "mtproto/store/session_store.h"
+#include "tasks/spawn.h"
 
 namespace auth {
 
@@ -31,6 +30,7 @@ std::filesystem::path session_file_path(const config::Config& config) {
   return config.data_dir / kSessionFileName;
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<std::unique_ptr<Telegram>> Telegram::connect(const config::Config& config,
                                                              asio::any_io_executor workers) {
   // Every command that connects needs both settings, although only the ID is used here.
@@ -57,7 +57,7 @@ asio::awaitable<std::unique_ptr<Telegram>> Telegram::connect(const config::Confi
 
   BackgroundTask updates_task =
       BackgroundTask::spawn(workers, drain_updates(std::move(pool.updates), login_notify));
-  asio::co_spawn(workers, run_sender_pool(std::move(pool.runner), session_lock), asio::detached);
+  tasks::spawn(workers, run_sender_pool(std::move(pool.runner), session_lock));
 
   co_return std::unique_ptr<Telegram>(
       new Telegram(std::move(client), std::move(session), std::move(pool.handle),
@@ -80,11 +80,13 @@ Telegram::~Telegram() {
   updates_task_.abort();
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<bool> Telegram::is_authorized(const mtproto::net::Client& client) {
   co_return co_await mtproto::async::with_timeout(
       probe_authorization(client), kAuthorizationTimeout, "Telegram authorization check timed out");
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<void> Telegram::require_authorized(const mtproto::net::Client& client) {
   // Named first: GCC 12 mishandles a co_await inside a condition.
   const bool authorized = co_await is_authorized(client);

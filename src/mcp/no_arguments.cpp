@@ -4,7 +4,7 @@
 
 namespace mcp {
 
-NoArguments NoArguments::deserialize(nlohmann::json value) {
+NoArguments NoArguments::deserialize(const nlohmann::json& value) {
   static const models::json_fields::StructFields fields("NoArguments", {});
   fields.visit(value, [](std::size_t, const nlohmann::json&) {});
   return {};

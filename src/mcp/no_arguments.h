@@ -12,7 +12,7 @@ struct NoArguments {
   static constexpr std::string_view schema_name = "NoArguments";
 
   // Throws mtproto::Error ("unknown field `x`, there are no fields").
-  static NoArguments deserialize(nlohmann::json value);
+  static NoArguments deserialize(const nlohmann::json& value);
   // An object schema that admits no property: `type` "object", `additionalProperties` false.
   static nlohmann::json json_schema(models::SchemaGenerator& generator);
 };

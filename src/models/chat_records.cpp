@@ -19,12 +19,12 @@ nlohmann::json ChatSummary::serialize() const {
 
 nlohmann::json ChatSummary::json_schema(SchemaGenerator&) {
   return ObjectSchema()
-      .property("id", schema::string(), Presence::required)
-      .property("name", schema::string(), Presence::required)
-      .property("username", schema::nullable(schema::string()), Presence::optional)
+      .property("id", schema::string(), Presence::Required)
+      .property("name", schema::string(), Presence::Required)
+      .property("username", schema::nullable(schema::string()), Presence::Optional)
       .property("kind", schema::described(schema::string(), "user, group, or channel."),
-                Presence::required)
-      .property("unread_count", schema::nullable(schema::int32()), Presence::optional)
+                Presence::Required)
+      .property("unread_count", schema::nullable(schema::int32()), Presence::Optional)
       .build();
 }
 
@@ -40,19 +40,19 @@ nlohmann::json ChatPage::serialize() const {
 
 nlohmann::json ChatPage::json_schema(SchemaGenerator& generator) {
   return ObjectSchema()
-      .property("schema_version", schema::uint32(), Presence::required)
-      .property("chats", schema::array_of(generator.reference<ChatSummary>()), Presence::required)
-      .property("next_cursor", schema::nullable(schema::string()), Presence::optional)
+      .property("schema_version", schema::uint32(), Presence::Required)
+      .property("chats", schema::array_of(generator.reference<ChatSummary>()), Presence::Required)
+      .property("next_cursor", schema::nullable(schema::string()), Presence::Optional)
       .property("scanned",
                 schema::described(schema::usize(),
                                   "Number of dialogs inspected in this request, including "
                                   "non-matches."),
-                Presence::required)
+                Presence::Required)
       .property("complete",
                 schema::described(schema::boolean(),
                                   "True only when all available dialogs have been "
                                   "searched/listed."),
-                Presence::required)
+                Presence::Required)
       .build();
 }
 

@@ -17,15 +17,15 @@ nlohmann::json DownloadedMedia::serialize() const {
 
 nlohmann::json DownloadedMedia::json_schema(SchemaGenerator&) {
   return ObjectSchema()
-      .property("schema_version", schema::uint32(), Presence::required)
-      .property("asset_id", schema::string(), Presence::required)
+      .property("schema_version", schema::uint32(), Presence::Required)
+      .property("asset_id", schema::string(), Presence::Required)
       .property("path",
                 schema::described(schema::string(),
                                   "Absolute path to the downloaded file on the MCP/CLI host."),
-                Presence::required)
-      .property("mime_type", schema::nullable(schema::string()), Presence::optional)
-      .property("size_bytes", schema::uint64(), Presence::required)
-      .property("cached", schema::boolean(), Presence::required)
+                Presence::Required)
+      .property("mime_type", schema::nullable(schema::string()), Presence::Optional)
+      .property("size_bytes", schema::uint64(), Presence::Required)
+      .property("cached", schema::boolean(), Presence::Required)
       .build();
 }
 

@@ -37,7 +37,7 @@ nlohmann::json described(nlohmann::json subschema, std::string_view description)
 ObjectSchema& ObjectSchema::property(std::string_view name, nlohmann::json subschema,
                                      Presence presence) {
   properties_[std::string(name)] = std::move(subschema);
-  if (presence == Presence::required) required_.emplace_back(name);
+  if (presence == Presence::Required) required_.emplace_back(name);
   return *this;
 }
 

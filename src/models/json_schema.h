@@ -11,7 +11,7 @@ namespace models {
 
 // Which side of the JSON a schema describes. Our documents describe what the decoders accept
 // (fields that may be missing are not required); `serialize` lists every property as required.
-enum class SchemaContract { deserialize, serialize };
+enum class SchemaContract { Deserialize, Serialize };
 
 inline constexpr std::string_view kJsonSchemaDialect =
     "https://json-schema.org/draft/2020-12/schema";
@@ -20,7 +20,7 @@ inline constexpr std::string_view kJsonSchemaDialect =
 // inlined: each is defined once under `$defs` by its schema name and referenced by `$ref`.
 class SchemaGenerator {
  public:
-  explicit SchemaGenerator(SchemaContract contract = SchemaContract::deserialize)
+  explicit SchemaGenerator(SchemaContract contract = SchemaContract::Deserialize)
       : contract_(contract) {}
 
   SchemaContract contract() const { return contract_; }
@@ -82,7 +82,7 @@ nlohmann::json described(nlohmann::json subschema, std::string_view description)
 // Builds an object schema; properties and the `required` list keep the order they are added in.
 class ObjectSchema {
  public:
-  enum class Presence { required, optional };
+  enum class Presence { Required, Optional };
 
   ObjectSchema& property(std::string_view name, nlohmann::json subschema, Presence presence);
   ObjectSchema& refuse_unknown_keys();

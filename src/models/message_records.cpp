@@ -17,9 +17,9 @@ nlohmann::json SenderSummary::serialize() const {
 
 nlohmann::json SenderSummary::json_schema(SchemaGenerator&) {
   return ObjectSchema()
-      .property("id", schema::string(), Presence::required)
-      .property("name", schema::nullable(schema::string()), Presence::optional)
-      .property("username", schema::nullable(schema::string()), Presence::optional)
+      .property("id", schema::string(), Presence::Required)
+      .property("name", schema::nullable(schema::string()), Presence::Optional)
+      .property("username", schema::nullable(schema::string()), Presence::Optional)
       .build();
 }
 
@@ -38,18 +38,18 @@ nlohmann::json MediaAsset::serialize() const {
 
 nlohmann::json MediaAsset::json_schema(SchemaGenerator&) {
   return ObjectSchema()
-      .property("asset_id", schema::string(), Presence::required)
+      .property("asset_id", schema::string(), Presence::Required)
       .property("kind",
                 schema::described(schema::string(),
                                   "photo, audio, voice, video, video_note, document, sticker, or "
                                   "animation."),
-                Presence::required)
-      .property("mime_type", schema::nullable(schema::string()), Presence::optional)
-      .property("file_name", schema::nullable(schema::string()), Presence::optional)
-      .property("size_bytes", schema::nullable(schema::uint64()), Presence::optional)
-      .property("width", schema::nullable(schema::uint32()), Presence::optional)
-      .property("height", schema::nullable(schema::uint32()), Presence::optional)
-      .property("duration_seconds", schema::nullable(schema::float64()), Presence::optional)
+                Presence::Required)
+      .property("mime_type", schema::nullable(schema::string()), Presence::Optional)
+      .property("file_name", schema::nullable(schema::string()), Presence::Optional)
+      .property("size_bytes", schema::nullable(schema::uint64()), Presence::Optional)
+      .property("width", schema::nullable(schema::uint32()), Presence::Optional)
+      .property("height", schema::nullable(schema::uint32()), Presence::Optional)
+      .property("duration_seconds", schema::nullable(schema::float64()), Presence::Optional)
       .build();
 }
 
@@ -70,25 +70,25 @@ nlohmann::json MessageRecord::serialize() const {
 
 nlohmann::json MessageRecord::json_schema(SchemaGenerator& generator) {
   return ObjectSchema()
-      .property("id", schema::int32(), Presence::required)
-      .property("date", schema::string(), Presence::required)
+      .property("id", schema::int32(), Presence::Required)
+      .property("date", schema::string(), Presence::Required)
       .property("sender", schema::optional_record(generator.reference<SenderSummary>()),
-                Presence::optional)
-      .property("outgoing", schema::boolean(), Presence::required)
-      .property("text", schema::string(), Presence::required)
-      .property("reply_to_message_id", schema::nullable(schema::int32()), Presence::optional)
-      .property("edited_at", schema::nullable(schema::string()), Presence::optional)
+                Presence::Optional)
+      .property("outgoing", schema::boolean(), Presence::Required)
+      .property("text", schema::string(), Presence::Required)
+      .property("reply_to_message_id", schema::nullable(schema::int32()), Presence::Optional)
+      .property("edited_at", schema::nullable(schema::string()), Presence::Optional)
       .property("grouped_id",
                 schema::described(schema::nullable(schema::string()),
                                   "Album/group identifier as a string to avoid JavaScript "
                                   "integer rounding."),
-                Presence::optional)
-      .property("media", schema::array_of(generator.reference<MediaAsset>()), Presence::required)
+                Presence::Optional)
+      .property("media", schema::array_of(generator.reference<MediaAsset>()), Presence::Required)
       .property("service_action",
                 schema::described(schema::nullable(schema::string()),
                                   "Description of a service event or non-downloadable media "
                                   "when available."),
-                Presence::optional)
+                Presence::Optional)
       .build();
 }
 
@@ -104,14 +104,14 @@ nlohmann::json UnreadSnapshot::serialize() const {
 nlohmann::json UnreadSnapshot::json_schema(SchemaGenerator&) {
   return ObjectSchema()
       .refuse_unknown_keys()
-      .property("read_inbox_max_id", schema::int32(), Presence::required)
-      .property("top_message_id", schema::int32(), Presence::required)
-      .property("unread_count", schema::int32(), Presence::required)
+      .property("read_inbox_max_id", schema::int32(), Presence::Required)
+      .property("top_message_id", schema::int32(), Presence::Required)
+      .property("unread_count", schema::int32(), Presence::Required)
       .property("unread_mark",
                 schema::described(schema::boolean(),
                                   "Manual chat-level unread mark; does not make already-read "
                                   "messages unread again."),
-                Presence::required)
+                Presence::Required)
       .build();
 }
 
@@ -133,26 +133,26 @@ nlohmann::json MessagePage::serialize() const {
 
 nlohmann::json MessagePage::json_schema(SchemaGenerator& generator) {
   return ObjectSchema()
-      .property("schema_version", schema::uint32(), Presence::required)
-      .property("chat", generator.reference<ChatSummary>(), Presence::required)
-      .property("since", schema::string(), Presence::required)
-      .property("until", schema::string(), Presence::required)
-      .property("order", schema::string(), Presence::required)
+      .property("schema_version", schema::uint32(), Presence::Required)
+      .property("chat", generator.reference<ChatSummary>(), Presence::Required)
+      .property("since", schema::string(), Presence::Required)
+      .property("until", schema::string(), Presence::Required)
+      .property("order", schema::string(), Presence::Required)
       .property("unread_snapshot",
                 schema::described(schema::optional_record(generator.reference<UnreadSnapshot>()),
                                   "Telegram read state captured on the first unread page and "
                                   "preserved in its cursors."),
-                Presence::optional)
+                Presence::Optional)
       .property("read_through_message_id",
                 schema::described(schema::nullable(schema::int32()),
                                   "Confirmed cumulative Telegram read boundary for this page. "
                                   "Earlier incoming messages are also marked read, including "
                                   "those outside the selection. Omitted for an empty page."),
-                Presence::optional)
+                Presence::Optional)
       .property("messages", schema::array_of(generator.reference<MessageRecord>()),
-                Presence::required)
-      .property("next_cursor", schema::nullable(schema::string()), Presence::optional)
-      .property("complete", schema::boolean(), Presence::required)
+                Presence::Required)
+      .property("next_cursor", schema::nullable(schema::string()), Presence::Optional)
+      .property("complete", schema::boolean(), Presence::Required)
       .build();
 }
 

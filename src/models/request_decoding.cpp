@@ -13,7 +13,7 @@ constexpr auto kU64Max = std::numeric_limits<std::uint64_t>::max();
 
 }  // namespace
 
-ListChatsRequest ListChatsRequest::deserialize(nlohmann::json value) {
+ListChatsRequest ListChatsRequest::deserialize(const nlohmann::json& value) {
   static const json_fields::StructFields fields("ListChatsRequest", {"query", "limit", "cursor"});
   ListChatsRequest request;
   fields.visit(value, [&](std::size_t index, const nlohmann::json& member) {
@@ -32,7 +32,7 @@ ListChatsRequest ListChatsRequest::deserialize(nlohmann::json value) {
   return request;
 }
 
-ReadChatRequest ReadChatRequest::deserialize(nlohmann::json value) {
+ReadChatRequest ReadChatRequest::deserialize(const nlohmann::json& value) {
   static const json_fields::StructFields fields(
       "ReadChatRequest", {"chat", "count", "unread", "days", "since", "until", "limit", "cursor"});
   ReadChatRequest request;
@@ -48,8 +48,8 @@ ReadChatRequest ReadChatRequest::deserialize(nlohmann::json value) {
         request.unread = json_fields::decode_bool(member);
         break;
       case 3: {
-        const auto days = json_fields::decode_optional_unsigned(member, kU32Max, "u32");
-        if (days) request.days = static_cast<std::uint32_t>(*days);
+        const auto given = json_fields::decode_optional_unsigned(member, kU32Max, "u32");
+        if (given) request.days = static_cast<std::uint32_t>(*given);
         break;
       }
       case 4:
@@ -70,7 +70,7 @@ ReadChatRequest ReadChatRequest::deserialize(nlohmann::json value) {
   return request;
 }
 
-DownloadMediaRequest DownloadMediaRequest::deserialize(nlohmann::json value) {
+DownloadMediaRequest DownloadMediaRequest::deserialize(const nlohmann::json& value) {
   static const json_fields::StructFields fields("DownloadMediaRequest", {"asset_id", "max_bytes"});
   DownloadMediaRequest request;
   const auto present = fields.visit(value, [&](std::size_t index, const nlohmann::json& member) {

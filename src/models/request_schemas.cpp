@@ -23,13 +23,13 @@ nlohmann::json optional_text(std::string_view description) {
 // Input schemas require only what decoding requires; an output schema would require every
 // property, since every field is always written.
 Presence decoded_as(const SchemaGenerator& generator, Presence when_decoding) {
-  return generator.contract() == SchemaContract::serialize ? Presence::required : when_decoding;
+  return generator.contract() == SchemaContract::Serialize ? Presence::Required : when_decoding;
 }
 
 }  // namespace
 
 nlohmann::json ListChatsRequest::json_schema(SchemaGenerator& generator) {
-  const Presence optional = decoded_as(generator, Presence::optional);
+  const Presence optional = decoded_as(generator, Presence::Optional);
   return ObjectSchema()
       .refuse_unknown_keys()
       .property("query",
@@ -48,7 +48,7 @@ nlohmann::json ListChatsRequest::json_schema(SchemaGenerator& generator) {
 }
 
 nlohmann::json ReadChatRequest::json_schema(SchemaGenerator& generator) {
-  const Presence optional = decoded_as(generator, Presence::optional);
+  const Presence optional = decoded_as(generator, Presence::Optional);
   auto unread = schema::described(
       schema::boolean(),
       "Only incoming messages unread at the first request. Successful pages mark history read "
@@ -61,7 +61,7 @@ nlohmann::json ReadChatRequest::json_schema(SchemaGenerator& generator) {
                 schema::described(schema::string(),
                                   "Typed chat ID from list_chats (preferred), @username, or an "
                                   "unambiguous display name."),
-                Presence::required)
+                Presence::Required)
       .property("count",
                 bounded(schema::usize(), 1, 1000000,
                         "Maximum total messages across all pages (1..1000000). Without date "
@@ -94,14 +94,14 @@ nlohmann::json ReadChatRequest::json_schema(SchemaGenerator& generator) {
 }
 
 nlohmann::json DownloadMediaRequest::json_schema(SchemaGenerator& generator) {
-  const Presence optional = decoded_as(generator, Presence::optional);
+  const Presence optional = decoded_as(generator, Presence::Optional);
   return ObjectSchema()
       .refuse_unknown_keys()
       .property("asset_id",
                 schema::described(schema::string(),
                                   "asset_id returned in a message's media metadata. Downloads "
                                   "exactly one asset."),
-                Presence::required)
+                Presence::Required)
       .property("max_bytes",
                 bounded(schema::uint64(), 1, 2147483648ull,
                         "Maximum permitted bytes (default 100 MiB, hard ceiling 2 GiB). Streamed "

@@ -21,7 +21,7 @@ struct ListChatsRequest {
   std::optional<std::string> cursor{};
 
   // Throws mtproto::Error with the decoding error's text.
-  static ListChatsRequest deserialize(nlohmann::json value);
+  static ListChatsRequest deserialize(const nlohmann::json& value);
   static nlohmann::json json_schema(SchemaGenerator& generator);
 
   bool operator==(const ListChatsRequest&) const = default;
@@ -39,7 +39,7 @@ struct ReadChatRequest {
   std::optional<std::uint64_t> limit{};
   std::optional<std::string> cursor{};
 
-  static ReadChatRequest deserialize(nlohmann::json value);
+  static ReadChatRequest deserialize(const nlohmann::json& value);
   static nlohmann::json json_schema(SchemaGenerator& generator);
 
   bool operator==(const ReadChatRequest&) const = default;
@@ -51,7 +51,7 @@ struct DownloadMediaRequest {
   std::string asset_id{};
   std::optional<std::uint64_t> max_bytes{};
 
-  static DownloadMediaRequest deserialize(nlohmann::json value);
+  static DownloadMediaRequest deserialize(const nlohmann::json& value);
   static nlohmann::json json_schema(SchemaGenerator& generator);
 
   bool operator==(const DownloadMediaRequest&) const = default;

@@ -57,7 +57,7 @@ void StrictJsonReader::read_struct(std::string_view struct_name, std::span<const
       read_field(index);
       return;
     }
-    if (unknown_keys == UnknownKeys::refuse) {
+    if (unknown_keys == UnknownKeys::Refuse) {
       fail_at(key_pos, decode_errors::unknown_field(key, names));
     }
     if (std::find(skipped_keys.begin(), skipped_keys.end(), key) != skipped_keys.end()) {

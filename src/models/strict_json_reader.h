@@ -23,7 +23,7 @@ class StrictJsonReader {
     std::string_view name;
     bool optional = false;  // may be missing (then absent); null is the reader's business
   };
-  enum class UnknownKeys { refuse, skip };
+  enum class UnknownKeys { Refuse, Skip };
 
   explicit StrictJsonReader(std::string_view text) : text_(text) {}
 

@@ -35,7 +35,7 @@ ChatSummary ChatSummary::from_payload(StrictJsonReader& reader) {
   static constexpr std::array<Field, 5> fields = {
       {{"id"}, {"name"}, {"username", true}, {"kind"}, {"unread_count", true}}};
   ChatSummary summary;
-  reader.read_struct("ChatSummary", fields, UnknownKeys::skip, [&](std::size_t index) {
+  reader.read_struct("ChatSummary", fields, UnknownKeys::Skip, [&](std::size_t index) {
     switch (index) {
       case 0:
         summary.id = reader.read_string();
@@ -70,7 +70,7 @@ UnreadSnapshot UnreadSnapshot::from_payload(StrictJsonReader& reader) {
   static constexpr std::array<Field, 4> fields = {
       {{"read_inbox_max_id"}, {"top_message_id"}, {"unread_count"}, {"unread_mark"}}};
   UnreadSnapshot snapshot;
-  reader.read_struct("UnreadSnapshot", fields, UnknownKeys::refuse, [&](std::size_t index) {
+  reader.read_struct("UnreadSnapshot", fields, UnknownKeys::Refuse, [&](std::size_t index) {
     switch (index) {
       case 0:
         snapshot.read_inbox_max_id = reader.read_integer<std::int32_t>();

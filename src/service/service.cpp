@@ -20,6 +20,7 @@ asio::awaitable<Service::Locked> Service::lock() {
   co_return Locked{std::move(guard), &state_};
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<auth::Telegram*> Service::client(ClientState& state) {
   if (!state.telegram) state.telegram = co_await auth::Telegram::connect(config_, workers_);
   if (!state.authorized) {

@@ -32,7 +32,12 @@ extern "C" U_EXPORT const EmptyCommonData U_ICUDATA_ENTRY_POINT = {
     32,
     0xda,
     0x27,
-    {sizeof(UDataInfo), 0, U_IS_BIG_ENDIAN, U_CHARSET_FAMILY, U_SIZEOF_UCHAR, 0,
+    {sizeof(UDataInfo),
+     0,
+     U_IS_BIG_ENDIAN,
+     U_CHARSET_FAMILY,
+     U_SIZEOF_UCHAR,
+     0,
      {0x43, 0x6d, 0x6e, 0x44},  // "CmnD", a common data package
      {1, 0, 0, 0},
      {0, 0, 0, 0}},

@@ -28,6 +28,7 @@ config::Config config_for(const FakeDc& dc) {
 }
 
 // One operation: the checked client, or the error's text.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<std::string> use_client(Service& service, const auth::Telegram** used) {
   auto locked = co_await service.lock();
   try {
@@ -41,6 +42,7 @@ asio::awaitable<std::string> use_client(Service& service, const auth::Telegram**
 asio::awaitable<auth::LoginStatus> status_of(Service& service) { return service.status(); }
 
 // Whether a login-token notice is stored, taking it without waiting.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<bool> login_notice_stored(Service& service) {
   auto locked = co_await service.lock();
   const auth::Telegram* telegram = co_await service.client(*locked.state);

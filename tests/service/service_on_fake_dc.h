@@ -24,6 +24,7 @@ template <typename T>
 Outcome<T> attempt(asio::thread_pool& pool, service::Service& service,
                    std::function<asio::awaitable<T>(mtproto::net::Client)> operation) {
   // Lends `owner`: run_on waits for the coroutine to end.
+  // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
   auto body = [](service::Service& owner,
                  std::function<asio::awaitable<T>(mtproto::net::Client)> run)
       -> asio::awaitable<Outcome<T>> {

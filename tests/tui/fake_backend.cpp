@@ -79,6 +79,7 @@ FakeBackend::FakeBackend(json scenario, CallLog& log, asio::any_io_executor exec
   log_.write({{"event", "started"}, {"pid", ::getpid()}});
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<mtproto::async::Mutex::Guard> FakeBackend::begin(std::string op, json request,
                                                                  Call& call) {
   {

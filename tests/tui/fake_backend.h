@@ -55,6 +55,7 @@ class FakeBackend final : public Backend {
   asio::awaitable<models::MessagePage> read_chat(models::ReadChatRequest request) override;
 
  private:
+  // NOLINTNEXTLINE(bugprone-exception-escape): nlohmann::json's noexcept members, misread
   struct Call {
     std::uint64_t n = 0;
     nlohmann::json script;

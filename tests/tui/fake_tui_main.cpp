@@ -22,6 +22,8 @@
 #include "fake_backend.h"
 #include "tui/run/run.h"
 
+// A set-up that throws ends the fake through std::terminate, which its test reports.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: vintorak_tui_fake SCENARIO.json CALL_LOG.jsonl\n";

@@ -33,13 +33,14 @@ def struct_declaration(schema, entry):
         spec = result_spec(schema, entry)
         if spec:
             lines.append(f"  using Result = {spec[0]};")
+    # The destructor is defined with the encoder, so no other file instantiates the member
+    # destructors; that keeps including this header cheap. It comes before the fields: a field
+    # may bear the struct's own name (`updates.updates`), and after it Clang reads the name in
+    # `~updates()` as the field's.
+    lines.append(f"  ~{entry.name}() override;")
     for f in fields:
         if not f.is_flags_word:
             lines.append(f.declaration())
-    # The destructor is defined with the encoder, so no other file instantiates the member
-    # destructors; that keeps including this header cheap.
-    if has_out_of_line_destructor(schema, entry):
-        lines.append(f"  ~{entry.name}() override;")
     lines.append("  std::uint32_t tl_id() const override { return kId; }")
     lines.append("  void tl_write_bare(Writer& tl_w) const override;")
     lines.append("  void tl_read_fields(Reader& tl_r);")
@@ -47,12 +48,6 @@ def struct_declaration(schema, entry):
         lines.append("  static Result tl_read_result(Reader& tl_r);")
     lines.append("};")
     return "\n".join(lines)
-
-
-def has_out_of_line_destructor(schema, entry):
-    """A struct with a field of its own name (`message.message`) keeps the implicit destructor:
-    after the `~` of an out-of-line definition clang finds the field, not the struct."""
-    return all(f.name != entry.name for f in entry_fields(schema, entry))
 
 
 def flag_bit(bit):
@@ -97,9 +92,8 @@ def write_body(schema, entry):
         else:
             body.append(f"  {f.write_value(f.name)}")
     param = "Writer& tl_w" if body else "Writer&"
-    destructor = (f"{entry.qualified}::~{entry.name}() = default;\n"
-                  if has_out_of_line_destructor(schema, entry) else "")
-    return (destructor +
+    # Qualified from the namespace: Clang reads `updates::~updates` as naming the field.
+    return (f"tl::{entry.qualified}::~{entry.name}() = default;\n"
             f"void {entry.qualified}::tl_write_bare({param}) const {{\n" +
             "".join(line + "\n" for line in body) + "}\n")
 

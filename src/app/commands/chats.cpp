@@ -8,6 +8,7 @@ namespace app {
 
 // The service belongs to this one listing: it and its client are gone before the page is
 // printed.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<nlohmann::json> run_chats(config::Config config, const cli::Chats& args,
                                           const Runtime& runtime) {
   models::ListChatsRequest request;

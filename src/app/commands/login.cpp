@@ -1,9 +1,11 @@
+#include "auth/login.h"
+
 #include "app/commands.h"
 #include "app/output.h"
-#include "auth/login.h"
 
 namespace app {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<nlohmann::json> run_login(const config::Config& config, const cli::Login& args,
                                           const Runtime& runtime) {
   const auth::LoginStatus status =

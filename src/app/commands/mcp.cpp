@@ -3,6 +3,7 @@
 
 namespace app {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<void> run_mcp(config::Config config, const Runtime& runtime) {
   co_await mcp::run(std::move(config), runtime.workers);
 }

@@ -8,6 +8,7 @@ namespace app {
 
 // The service belongs to this one download: it and its client are gone before the result is
 // printed.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<nlohmann::json> run_media(config::Config config, const cli::Media& args,
                                           const Runtime& runtime) {
   models::DownloadMediaRequest request;

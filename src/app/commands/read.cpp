@@ -7,6 +7,7 @@
 namespace app {
 
 // The service belongs to this one read: it and its client are gone before the page is printed.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<nlohmann::json> run_read(config::Config config, const cli::Read& args,
                                          const Runtime& runtime) {
   models::ReadChatRequest request;

@@ -20,6 +20,7 @@ class AbandonWorkersOnExit {
 
 }  // namespace
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<void> run_tui(config::Config config, const Runtime& runtime) {
   const AbandonWorkersOnExit abandon(runtime.worker_threads);
   co_await tui::run(std::move(config), runtime.workers);

@@ -8,7 +8,8 @@
 namespace mcp::protocol {
 
 // An operation failure that escapes the handler becomes the request's error answer. Anything else
-// is a broken invariant: it ends this task only, and the request is no longer waited for.
+// is a broken invariant: it ends this task only, with its stop message (tasks::spawn), and the
+// request is no longer waited for.
 asio::awaitable<void> Session::run_request(std::shared_ptr<Session> self,
                                            std::shared_ptr<InFlight> entry, Request request,
                                            Era era) {
@@ -17,7 +18,7 @@ asio::awaitable<void> Session::run_request(std::shared_ptr<Session> self,
   try {
     nlohmann::json result =
         co_await self->handler_->handle_request(request.method, std::move(request.params));
-    if (era == Era::stateless) {
+    if (era == Era::Stateless) {
       result = stateless_result(request.method, std::move(result), self->info_);
     }
     line = result_line(request.id, std::move(result));
@@ -31,7 +32,7 @@ asio::awaitable<void> Session::run_request(std::shared_ptr<Session> self,
     }
     line = error_line(request.id, RpcError(rpc_code::kInternalError, error.what()));
   }
-  self->deliver(entry, std::move(line), succeeded && era == Era::stateless);
+  self->deliver(entry, std::move(line), succeeded && era == Era::Stateless);
 }
 
 }  // namespace mcp::protocol

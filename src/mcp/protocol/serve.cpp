@@ -31,7 +31,7 @@ asio::awaitable<RunningSession> serve(std::shared_ptr<Handler> handler, Input in
                                 });
   asio::co_spawn(executor, session->run(),
                  [session, ended, handshake](std::exception_ptr failure, EndReason) mutable {
-                   ended.send(failure);
+                   ended.send(std::move(failure));
                    handshake.close();
                  });
 

@@ -1,12 +1,11 @@
 #include "mcp/protocol/session.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <optional>
 #include <utility>
 
 #include "mcp/protocol/versions.h"
 #include "mtproto/error.h"
+#include "tasks/spawn.h"
 
 namespace mcp::protocol {
 
@@ -46,7 +45,7 @@ asio::awaitable<EndReason> Session::run() {
   co_await drain(std::chrono::steady_clock::now() +
                  (cancelled ? limits_.after_cancel : limits_.after_end_of_input));
   if (read_failure) throw mtproto::Error(std::move(*read_failure));
-  co_return cancelled ? EndReason::cancelled : EndReason::input_closed;
+  co_return cancelled ? EndReason::Cancelled : EndReason::InputClosed;
 }
 
 void Session::cancel() {
@@ -79,7 +78,7 @@ void Session::answer(Request request) {
                                  stateless_result(request.method, discover_result(info_), info_)),
                      true);
       }
-      return start_task(std::move(request), Era::stateless);
+      return start_task(std::move(request), Era::Stateless);
     }
     if (request.method == "ping") return write(result_line(request.id, json::object()));
     if (!initialized_) {
@@ -87,7 +86,7 @@ void Session::answer(Request request) {
                      "Server not initialized: send initialize first, or declare " +
                          std::string(kProtocolVersionKey) + " in params._meta");
     }
-    start_task(std::move(request), Era::handshake);
+    start_task(std::move(request), Era::Handshake);
   } catch (const RpcError& error) {
     write(error_line(request.id, error));
   }
@@ -114,9 +113,8 @@ void Session::start_task(Request request, Era era) {
     const std::lock_guard lock(mutex_);
     in_flight_.push_back(entry);
   }
-  asio::co_spawn(executor_,
-                 run_request(shared_from_this(), std::move(entry), std::move(request), era),
-                 asio::detached);
+  tasks::spawn(executor_,
+               run_request(shared_from_this(), std::move(entry), std::move(request), era));
 }
 
 void Session::cancel_request(const json& params) {

@@ -25,7 +25,7 @@ struct DrainLimits {
   std::chrono::steady_clock::duration after_cancel = std::chrono::seconds(2);
 };
 
-enum class EndReason { input_closed, cancelled };
+enum class EndReason { InputClosed, Cancelled };
 
 // One MCP session on one stream, for peers of both protocol eras. The loop reads lines in order
 // and answers the lifecycle requests itself; every other request runs on a task of its own, so
@@ -55,8 +55,9 @@ class Session : public std::enable_shared_from_this<Session> {
   bool handshake_succeeded() const { return handshake_; }
 
  private:
-  enum class Era { handshake, stateless };
+  enum class Era { Handshake, Stateless };
 
+  // NOLINTNEXTLINE(bugprone-exception-escape): nlohmann::json's noexcept members, misread
   struct InFlight {
     nlohmann::json id;
     bool cancelled = false;  // guarded by the session's mutex

@@ -37,7 +37,7 @@ AssetRef AssetRef::from_payload(models::StrictJsonReader& reader) {
         break;
     }
   };
-  reader.read_struct("AssetRef", fields, models::StrictJsonReader::UnknownKeys::refuse, read_field);
+  reader.read_struct("AssetRef", fields, models::StrictJsonReader::UnknownKeys::Refuse, read_field);
   return ref;
 }
 

@@ -18,7 +18,7 @@ MessageFacts facts_of(const tl::Message& message) {
   return {static_cast<const tl::messageEmpty&>(message).id, 0, false, true};
 }
 
-HistoryWalk::HistoryWalk(WalkRules rules) : rules_(std::move(rules)) {}
+HistoryWalk::HistoryWalk(WalkRules rules) : rules_(rules) {}
 
 bool HistoryWalk::count_reached() const {
   return rules_.remaining_count && taken_ >= *rules_.remaining_count;

@@ -15,6 +15,7 @@ namespace {
 // The chat of a read: resolved from the request's text on a first page; on a continued one the
 // cursor's summary, whose access reference is looked up again. `read` is lent: the one caller
 // awaits this at once.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<ResolvedChat> chat_of(mtproto::net::Client client, const CheckedRead& read) {
   if (!read.cursor) co_return co_await resolve_chat(std::move(client), read.chat);
   models::ChatSummary summary = continued_chat(*read.cursor);

@@ -9,7 +9,7 @@ namespace service {
 asio::awaitable<WalkedHistory> walk_history(mtproto::net::Client client, ChatAccess access,
                                             std::string chat, WalkRules rules, HistoryOffset start,
                                             std::chrono::steady_clock::duration timeout) {
-  WalkedHistory walked{HistoryWalk(std::move(rules)), {}};
+  WalkedHistory walked{HistoryWalk(rules), {}};
   HistoryIterator history(std::move(client), access, start, timeout);
   while (walked.walk.wants_message()) {
     const std::optional<HistoryMessage> next = co_await history.next();

@@ -39,7 +39,7 @@ DialogOffset DialogOffset::from_payload(models::StrictJsonReader& reader) {
   static constexpr std::array<Field, 6> fields = {
       {{"pinned_loaded"}, {"pinned_ids"}, {"date"}, {"message"}, {"chat", true}, {"access_hash"}}};
   DialogOffset offset;
-  reader.read_struct("DialogOffset", fields, UnknownKeys::refuse, [&](std::size_t index) {
+  reader.read_struct("DialogOffset", fields, UnknownKeys::Refuse, [&](std::size_t index) {
     switch (index) {
       case 0:
         offset.pinned_loaded = reader.read_bool();
@@ -80,7 +80,7 @@ ChatCursor ChatCursor::from_payload(models::StrictJsonReader& reader) {
   static constexpr std::array<Field, 5> fields = {
       {{"v"}, {"query"}, {"offset"}, {"pending"}, {"exhausted"}}};
   ChatCursor cursor;
-  reader.read_struct("ChatCursor", fields, UnknownKeys::refuse, [&](std::size_t index) {
+  reader.read_struct("ChatCursor", fields, UnknownKeys::Refuse, [&](std::size_t index) {
     switch (index) {
       case 0:
         cursor.v = reader.read_integer<std::uint8_t>();
@@ -134,7 +134,7 @@ MessageCursor MessageCursor::from_payload(models::StrictJsonReader& reader) {
                                                     {"remaining_count", true},
                                                     {"unread", true}}};
   MessageCursor cursor;
-  reader.read_struct("MessageCursor", fields, UnknownKeys::refuse, [&](std::size_t index) {
+  reader.read_struct("MessageCursor", fields, UnknownKeys::Refuse, [&](std::size_t index) {
     switch (index) {
       case 0:
         cursor.v = reader.read_integer<std::uint8_t>();

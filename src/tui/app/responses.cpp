@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 #include <unordered_set>
+#include <utility>
 
 #include "tui/app/app.h"
 #include "tui/app/durations.h"
@@ -16,11 +18,11 @@ void App::handle_response(Response response, Instant now) {
       [&](auto&& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, response::Status>) {
-          apply_status(std::move(value), now);
+          apply_status(std::forward<decltype(value)>(value), now);
         } else if constexpr (std::is_same_v<T, response::Chats>) {
-          apply_chats(std::move(value), now);
+          apply_chats(std::forward<decltype(value)>(value), now);
         } else if constexpr (std::is_same_v<T, response::Messages>) {
-          apply_messages(std::move(value), now);
+          apply_messages(std::forward<decltype(value)>(value), now);
         } else {
           pending.erase(value.id);
         }

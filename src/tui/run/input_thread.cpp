@@ -31,6 +31,8 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 8192;
 
+// `shared` is the thread's own share: the state outlives every thread that reports into it.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void input_thread_main(InputChannel sender, std::shared_ptr<InputThread::Shared> shared) {
   ::pthread_setname_np(::pthread_self(), kInputThreadName);
   {

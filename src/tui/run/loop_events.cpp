@@ -27,7 +27,10 @@ SignalStreams::SignalStreams(const asio::any_io_executor& executor)
   asio::co_spawn(executor, listen(state_), asio::detached);
 }
 
-SignalStreams::~SignalStreams() { state_->set.cancel(); }
+SignalStreams::~SignalStreams() {
+  asio::error_code ignored;  // the listener ends with the set in any case
+  state_->set.cancel(ignored);
+}
 
 asio::awaitable<void> SignalStreams::listen(std::shared_ptr<State> state) {
   for (;;) {
@@ -60,6 +63,8 @@ LoopSources::LoopSources(const asio::any_io_executor& loop_executor)
       random_(static_cast<std::uint_fast32_t>(
           std::chrono::steady_clock::now().time_since_epoch().count())) {}
 
+// See loop_events.h.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 LoopSources::~LoopSources() {
   input_.close();
   responses_.close();

@@ -73,8 +73,9 @@ class LoopSources {
   // registers the signals; throws std::system_error when one cannot be.
   explicit LoopSources(const asio::any_io_executor& loop_executor);
   // Closes both channels: the input thread and the tasks still running then
-  // send nothing more.
-  ~LoopSources();
+  // send nothing more. Closing throws only when a mutex fails; the process
+  // ends then.
+  ~LoopSources();  // NOLINT(bugprone-exception-escape)
   LoopSources(const LoopSources&) = delete;
   LoopSources& operator=(const LoopSources&) = delete;
 

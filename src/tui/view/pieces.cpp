@@ -62,9 +62,9 @@ void draw_pill(canvas::Buffer& buffer, canvas::Rect area, std::uint16_t y, std::
 std::string chat_kind_label(const models::ChatSummary& chat) {
   const bool channel = chat.kind == "channel";
   const bool group = chat.kind == "group";
-  const std::string word = channel ? "channel" : group ? "group" : "personal chat";
+  std::string word = channel ? "channel" : group ? "group" : "personal chat";
   if (!chat.username) return word;
-  const std::string handle = text::concat({"@", text::sanitize(*chat.username, true)});
+  std::string handle = text::concat({"@", text::sanitize(*chat.username, true)});
   if (!channel && !group) return handle;
   return text::concat({word, " · ", handle});
 }

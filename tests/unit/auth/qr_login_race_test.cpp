@@ -48,6 +48,8 @@ asio::awaitable<QrOutcome> fails_at_once() {
 }
 
 // A phase that waits for a phone that never scans; notes that it was cancelled.
+// Spawned by race(), which runs the context to its end while `cancelled` lives.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<QrOutcome> never_scanned(std::atomic<bool>& cancelled) {
   asio::steady_timer timer(co_await asio::this_coro::executor, 1h);
   try {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -23,7 +24,7 @@ TEST_F(SessionFraming, MalformedLinesAreAnsweredAndTheSessionGoesOn) {
   send_line(R"({"jsonrpc":"2.0","id":5,"result":{}})");
   send_line(R"({"jsonrpc":"2.0","id":6,"method":"ping","params":"x"})");
   send(request(7, "ping"));
-  EXPECT_EQ(end(), EndReason::input_closed);
+  EXPECT_EQ(end(), EndReason::InputClosed);
 
   const auto messages = output_->messages();
   ASSERT_EQ(messages.size(), 4u);
@@ -45,7 +46,7 @@ TEST_F(HandshakeEra, RequestsWaitForInitializeWhichAnswersWithTheServerIdentity)
   send(json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}});
   send(request(3, "echo", {{"a", 1}}));
   const auto lines = output_->wait_for(3);
-  EXPECT_EQ(end(), EndReason::input_closed);
+  EXPECT_EQ(end(), EndReason::InputClosed);
 
   const auto messages = output_->messages();
   EXPECT_EQ(messages[0]["id"], 1);
@@ -68,7 +69,7 @@ TEST_F(HandshakeEra, InitializeWithoutAVersionCompletesNothing) {
   start();
   send(request(1, "initialize", json::object()));
   send(request(2, "echo"));
-  EXPECT_EQ(end(), EndReason::input_closed);
+  EXPECT_EQ(end(), EndReason::InputClosed);
   const auto messages = output_->messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0]["error"]["code"], -32602);
@@ -93,16 +94,21 @@ TEST_F(HandshakeEra, HandlerFailuresBecomeErrorAnswers) {
   EXPECT_EQ(errors[4], json({{"code", -32601}, {"message", "Method not found"}}));
 }
 
-// A broken invariant ends its own task only: no answer, and the end of input is not held up.
+// A broken invariant ends its own task only: no answer but its stop message on stderr, and the
+// end of input is not held up.
 TEST_F(HandshakeEra, BrokenInvariantEndsOnlyItsTask) {
+  ::testing::internal::CaptureStderr();
   start({.after_end_of_input = 10s, .after_cancel = 10s});
   send(initialize(1));
   send(request(2, "bug"));
   send(request(3, "echo"));
   output_->wait_for(2);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(end(), EndReason::input_closed);
+  EXPECT_EQ(end(), EndReason::InputClosed);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  pool_.join();  // the task's stop may still be on its way
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              ::testing::HasSubstr("vintorak: a task stopped: it broke\n"));
   const auto messages = output_->messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1]["id"], 3);
@@ -114,7 +120,7 @@ TEST_F(StatelessEra, DeclaredRevisionIsServedWithoutHandshakeAndCompletesIt) {
   start();
   send(request("s1", "echo", stateless({{"a", 1}})));
   output_->wait_for(1);
-  EXPECT_EQ(end(), EndReason::input_closed);
+  EXPECT_EQ(end(), EndReason::InputClosed);
   const json result = output_->messages()[0]["result"];
   EXPECT_EQ(
       result,
@@ -171,7 +177,7 @@ TEST_F(Cancellation, CancelledRequestIsNeverAnsweredAndOthersAre) {
   handler_->release();
   handler_->release();
   output_->wait_for(2);
-  EXPECT_EQ(end(), EndReason::input_closed);
+  EXPECT_EQ(end(), EndReason::InputClosed);
   const auto messages = output_->messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1]["id"], "7");
@@ -198,7 +204,7 @@ TEST_F(Draining, EndOfInputStillAnswersCallsThatFinishInTime) {
   input_.close();
   std::this_thread::sleep_for(100ms);
   handler_->release();
-  EXPECT_EQ(finish(ended_), EndReason::input_closed);
+  EXPECT_EQ(finish(ended_), EndReason::InputClosed);
   ASSERT_EQ(output_->messages().size(), 1u);
   EXPECT_EQ(output_->messages()[0]["result"]["done"], true);
 }
@@ -206,7 +212,7 @@ TEST_F(Draining, EndOfInputStillAnswersCallsThatFinishInTime) {
 TEST_F(Draining, AnswersAfterTheLimitAreDropped) {
   start({.after_end_of_input = 50ms, .after_cancel = 50ms});
   send(request(1, "slow", stateless()));
-  EXPECT_EQ(end(), EndReason::input_closed);
+  EXPECT_EQ(end(), EndReason::InputClosed);
   handler_->release();
   std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(output_->lines().empty());
@@ -216,7 +222,7 @@ TEST_F(Draining, CancelStopsReadingAnOpenSilentInput) {
   start({.after_end_of_input = 10s, .after_cancel = 50ms});
   send(request(1, "slow", stateless()));
   session_->cancel();
-  EXPECT_EQ(finish(ended_), EndReason::cancelled);
+  EXPECT_EQ(finish(ended_), EndReason::Cancelled);
   send(request(2, "echo", stateless()));
   handler_->release();
   std::this_thread::sleep_for(100ms);

@@ -14,19 +14,19 @@ nlohmann::json load_golden_schema(const std::string& name);
 
 namespace {
 
-enum class Record { list_chats, read_chat, download_media };
+enum class Record { ListChats, ReadChat, DownloadMedia };
 
 // Decodes `text` as the MCP layer does: parsed with the JSON reader first.
 void decode(Record record, const std::string& text) {
   auto value = nlohmann::json::parse(text);
   switch (record) {
-    case Record::list_chats:
+    case Record::ListChats:
       ListChatsRequest::deserialize(std::move(value));
       break;
-    case Record::read_chat:
+    case Record::ReadChat:
       ReadChatRequest::deserialize(std::move(value));
       break;
-    case Record::download_media:
+    case Record::DownloadMedia:
       DownloadMediaRequest::deserialize(std::move(value));
       break;
   }
@@ -39,9 +39,9 @@ struct RefusalCase {
 };
 
 TEST(RequestDecoding, RefusalsCarryExactTexts) {
-  const auto list = Record::list_chats;
-  const auto read = Record::read_chat;
-  const auto media = Record::download_media;
+  const auto list = Record::ListChats;
+  const auto read = Record::ReadChat;
+  const auto media = Record::DownloadMedia;
   const RefusalCase cases[] = {
       {list, R"({"foo":1})", "unknown field `foo`, expected one of `query`, `limit`, `cursor`"},
       {read, R"({"chat":"a","x":1})",
@@ -160,7 +160,7 @@ TEST(RequestSchemas, InputDocumentsMatchGoldenFiles) {
 }
 
 TEST(RequestSchemas, OutputContractRequiresEveryProperty) {
-  SchemaGenerator generator(SchemaContract::serialize);
+  SchemaGenerator generator(SchemaContract::Serialize);
   const auto schema = ReadChatRequest::json_schema(generator);
   EXPECT_EQ(schema["required"], nlohmann::json::array({"chat", "count", "unread", "days", "since",
                                                        "until", "limit", "cursor"}));

@@ -13,6 +13,7 @@
 namespace service {
 namespace {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<std::string> client_outcome(Service& service, bool* holds_client) {
   auto locked = co_await service.lock();
   std::string outcome = "signed in";

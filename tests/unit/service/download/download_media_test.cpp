@@ -16,6 +16,7 @@ namespace service {
 namespace {
 
 // Lends `service`: run_on waits for the coroutine to end.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
 asio::awaitable<std::string> download_error(Service& service,
                                             models::DownloadMediaRequest request) {
   try {

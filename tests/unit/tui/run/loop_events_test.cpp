@@ -37,6 +37,7 @@ class LoopEventsTest : public ::testing::Test {
         responses_(sources_->responses()) {}
 
   // The signal listener ends once the context runs again.
+  // NOLINTNEXTLINE(bugprone-exception-escape): a failing poll ends the test run
   ~LoopEventsTest() override {
     sources_.reset();
     context_.restart();

@@ -115,6 +115,7 @@ class TasksTest : public ::testing::Test {
         backend_(std::make_shared<LockingBackend>(pool_.get_executor())),
         tasks_(pool_.get_executor()) {}
 
+  // NOLINTNEXTLINE(bugprone-exception-escape): a failing join ends the test run
   ~TasksTest() override {
     responses_.close();
     pool_.stop();

@@ -77,7 +77,7 @@ class Emulator {
   void resize(int width, int height) {
     width_ = width;
     height_ = height;
-    cells_.assign(static_cast<std::size_t>(width * height), ScreenCell{});
+    cells_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), ScreenCell{});
     cursor_.reset();
   }
 
