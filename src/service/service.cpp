@@ -12,7 +12,7 @@ constexpr std::chrono::seconds kProfileTimeout{45};
 }  // namespace
 
 Service::Service(config::Config config, asio::any_io_executor workers)
-    : config_(std::move(config)), workers_(workers), client_(std::move(workers)) {}
+    : config_(std::move(config)), workers_(std::move(workers)), client_(workers_) {}
 
 asio::awaitable<Service::Locked> Service::lock() {
   // Named first: GCC 12 mishandles a co_await inside a braced initializer.

@@ -25,10 +25,10 @@ Session::Session(std::shared_ptr<Handler> handler, Input input, std::shared_ptr<
       info_(handler_->get_info()),
       input_(std::move(input)),
       output_(std::move(output)),
-      executor_(executor),
+      executor_(std::move(executor)),
       on_handshake_(std::move(on_handshake)),
       limits_(limits),
-      idle_(std::move(executor)) {}
+      idle_(executor_) {}
 
 asio::awaitable<EndReason> Session::run() {
   std::optional<std::string> read_failure;

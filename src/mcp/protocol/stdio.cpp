@@ -66,7 +66,7 @@ bool write_line_bytes(int fd, std::string_view bytes) {
 void read_lines(int fd, Input input) { std::thread(read_until_end, fd, std::move(input)).detach(); }
 
 struct DescriptorOutput::State {
-  explicit State(asio::any_io_executor executor) : written(std::move(executor)) {}
+  explicit State(const asio::any_io_executor& executor) : written(executor) {}
 
   std::mutex mutex;
   std::condition_variable queued;
@@ -100,8 +100,8 @@ void DescriptorOutput::write_lines(int fd, const std::shared_ptr<State>& state) 
   }
 }
 
-DescriptorOutput::DescriptorOutput(int fd, asio::any_io_executor executor)
-    : state_(std::make_shared<State>(std::move(executor))) {
+DescriptorOutput::DescriptorOutput(int fd, const asio::any_io_executor& executor)
+    : state_(std::make_shared<State>(executor)) {
   std::thread(write_lines, fd, state_).detach();
 }
 

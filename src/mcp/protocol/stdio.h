@@ -24,7 +24,7 @@ void read_lines(int fd, Input input);
 class DescriptorOutput : public Output {
  public:
   // Throws std::system_error when the thread cannot be started.
-  DescriptorOutput(int fd, asio::any_io_executor executor);
+  DescriptorOutput(int fd, const asio::any_io_executor& executor);
 
   void write_line(std::string line) override;
   asio::awaitable<void> flush(std::chrono::steady_clock::time_point deadline) override;

@@ -150,7 +150,7 @@ TEST_F(PrivateFiles, ExistingOwnDirectoryIsTightened) {
 TEST_F(PrivateFiles, ExistingDirectoryIsTightenedOnlyWhenEmptyOrAlreadyADataDirectory) {
   const auto used = dir_ / "used";
   std::filesystem::create_directory(used);
-  std::ofstream(used / "session.lock");
+  std::ofstream(used / "session.lock").close();
   std::filesystem::create_directory(used / "media");
   ::chmod(used.c_str(), 0755);
   ensure_private_dir(used);
