@@ -53,6 +53,17 @@ void check_empty(sqlite::Database& database) {
   }
 }
 
+// Names every table and column the store's statements use, so a file that lacks one is refused
+// when it is opened rather than halfway through an operation. Preparing it is the check; it never
+// runs.
+void check_columns(sqlite::Database& database) {
+  const sqlite::Statement statement(
+      database,
+      "SELECT dc_home.dc_id, dc_option.dc_id, ipv4, ipv6, auth_key, peer_info.peer_id, hash, "
+      "subtype, update_state.pts, qts, date, seq, channel_state.peer_id, channel_state.pts "
+      "FROM dc_home, dc_option, peer_info, update_state, channel_state");
+}
+
 void check_supported(std::int64_t version) {
   if (version != 0 && version != layout_version) {
     throw Error("session database version " + std::to_string(version) + " is not supported");
@@ -64,7 +75,10 @@ void check_supported(std::int64_t version) {
 void ensure_layout(sqlite::Database& database) {
   const std::int64_t version = user_version(database);
   check_supported(version);
-  if (version == layout_version) return;
+  if (version == layout_version) {
+    check_columns(database);
+    return;
+  }
 
   // IMMEDIATE takes the write lock before the version is read again, so two
   // openers of a new file cannot both create the tables.

@@ -45,6 +45,14 @@ void append_escaped_byte(std::string& out, unsigned char byte) {
   }
 }
 
+// ASCII that a string holds as it is: not a control character, the quotation mark or the
+// backslash.
+constexpr std::array<bool, 256> kPlainAscii = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte < 0x80; ++byte) plain[byte] = byte != '"' && byte != '\\';
+  return plain;
+}();
+
 // The string in quotes, repaired and escaped in one pass: runs of characters that need neither
 // are copied at once.
 void append_string(std::string& out, std::string_view value) {
@@ -53,6 +61,10 @@ void append_string(std::string& out, std::string_view value) {
   std::size_t pos = 0;
   while (pos < value.size()) {
     const auto byte = static_cast<unsigned char>(value[pos]);
+    if (kPlainAscii[byte]) {
+      ++pos;
+      continue;
+    }
     if (byte >= 0x80) {
       const mtproto::utf8::Decoded decoded = mtproto::utf8::decode(value, pos);
       if (decoded.valid) {
@@ -63,10 +75,6 @@ void append_string(std::string& out, std::string_view value) {
       mtproto::utf8::append(out, mtproto::utf8::kReplacement);
       pos += decoded.length;
       run_start = pos;
-      continue;
-    }
-    if (byte >= 0x20 && byte != '"' && byte != '\\') {
-      ++pos;
       continue;
     }
     out.append(value.substr(run_start, pos - run_start));
@@ -114,8 +122,10 @@ JsonWriter& JsonWriter::key(std::string_view name) {
   level.empty = false;
   level.last_key = name;
   if (layout_ == Layout::Pretty) newline_and_indent(levels_.size());
-  append_string(out_, name);
-  out_ += layout_ == Layout::Pretty ? ": " : ":";
+  // Keys are the program's own names: plain ASCII that needs no escape.
+  out_.push_back('"');
+  out_.append(name);
+  out_ += layout_ == Layout::Pretty ? "\": " : "\":";
   after_key_ = true;
   return *this;
 }

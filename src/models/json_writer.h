@@ -27,7 +27,8 @@ class JsonWriter {
   void end_array();
 
   // Names the next member of the open object. Keys come in byte order, as every object the
-  // program prints has sorted keys; `name` must outlive the object (a literal).
+  // program prints has sorted keys; `name` is plain ASCII without quotation marks, backslashes
+  // or control characters, and outlives the object (a literal).
   JsonWriter& key(std::string_view name);
 
   void text(std::string_view value);
