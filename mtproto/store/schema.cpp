@@ -1,6 +1,8 @@
 #include "mtproto/store/schema.h"
 
+#include <array>
 #include <string>
+#include <utility>
 
 #include "mtproto/error.h"
 
@@ -53,15 +55,26 @@ void check_empty(sqlite::Database& database) {
   }
 }
 
-// Names every table and column the store's statements use, so a file that lacks one is refused
-// when it is opened rather than halfway through an operation. Preparing it is the check; it never
-// runs.
+// Every table and column the store's statements use, so a file that lacks one is refused when it
+// is opened rather than halfway through an operation (statements are prepared when first run).
 void check_columns(sqlite::Database& database) {
-  const sqlite::Statement statement(
-      database,
-      "SELECT dc_home.dc_id, dc_option.dc_id, ipv4, ipv6, auth_key, peer_info.peer_id, hash, "
-      "subtype, update_state.pts, qts, date, seq, channel_state.peer_id, channel_state.pts "
-      "FROM dc_home, dc_option, peer_info, update_state, channel_state");
+  static constexpr std::array<std::pair<const char*, const char*>, 14> kColumns = {{
+      {"dc_home", "dc_id"},
+      {"dc_option", "dc_id"},
+      {"dc_option", "ipv4"},
+      {"dc_option", "ipv6"},
+      {"dc_option", "auth_key"},
+      {"peer_info", "peer_id"},
+      {"peer_info", "hash"},
+      {"peer_info", "subtype"},
+      {"update_state", "pts"},
+      {"update_state", "qts"},
+      {"update_state", "date"},
+      {"update_state", "seq"},
+      {"channel_state", "peer_id"},
+      {"channel_state", "pts"},
+  }};
+  for (const auto& [table, column] : kColumns) database.require_column(table, column);
 }
 
 void check_supported(std::int64_t version) {

@@ -50,6 +50,12 @@ void Database::rollback() noexcept {
 
 std::int64_t Database::changes() const { return sqlite3_changes64(db_); }
 
+void Database::require_column(const char* table, const char* column) {
+  const int rc = sqlite3_table_column_metadata(db_, "main", table, column, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) fail_on(db_);
+}
+
 Statement::Statement(Database& database, std::string_view sql) {
   const int rc = sqlite3_prepare_v3(database.handle(), sql.data(), static_cast<int>(sql.size()),
                                     SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);

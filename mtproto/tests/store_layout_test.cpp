@@ -113,9 +113,9 @@ TEST_F(StoreLayoutTest, VersionOneLackingAColumnIsRefusedWhenOpened) {
     std::string by;
     std::string missing;
   } cases[] = {
-      {"auth_key BLOB", "key BLOB", "auth_key"},
-      {"subtype INTEGER", "kind INTEGER", "subtype"},
-      {"seq INTEGER", "sequence INTEGER", "seq"},
+      {"auth_key BLOB", "key BLOB", "dc_option.auth_key"},
+      {"subtype INTEGER", "kind INTEGER", "peer_info.subtype"},
+      {"seq INTEGER", "sequence INTEGER", "update_state.seq"},
       {"pts INTEGER NOT NULL);", "state INTEGER NOT NULL);", "channel_state.pts"},
   };
   for (const auto& c : cases) {
@@ -129,7 +129,7 @@ TEST_F(StoreLayoutTest, VersionOneLackingAColumnIsRefusedWhenOpened) {
       schema += table;
     }
     sqlite3(schema);
-    EXPECT_THAT(open_error(path_), HasSubstr("no such column: " + c.missing));
+    EXPECT_THAT(open_error(path_), HasSubstr("no such table column: " + c.missing));
   }
 }
 
