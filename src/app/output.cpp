@@ -43,8 +43,19 @@ std::error_code print_document(std::string document) {
   return os::write_all(STDOUT_FILENO, document);
 }
 
+// Room for the whole document up front, so growing it copies nothing and touches no memory
+// twice: a record's fixed part prints in about 400 bytes, its text once more in most cases.
+std::size_t page_size_hint(const models::MessagePage& page) {
+  std::size_t size = 2048;
+  for (const models::MessageRecord& message : page.messages) {
+    size += 512 + message.text.size() + 512 * message.media.size();
+  }
+  return size;
+}
+
 std::error_code print_page(const models::MessagePage& page, bool pretty) {
   std::string document;
+  document.reserve(page_size_hint(page));
   models::JsonWriter writer(
       document, pretty ? models::JsonWriter::Layout::Pretty : models::JsonWriter::Layout::Compact);
   page.write_json(writer);
