@@ -9,6 +9,7 @@ import fcntl
 import hashlib
 import json
 import os
+import pty
 import select
 import sqlite3
 import subprocess
@@ -53,10 +54,11 @@ class Command:
     Telegram request the fault is put on, `match` narrows it (the middle chunk of a download),
     `skip` lets that many of its calls pass first, `request_timeout` the seconds the program
     gives that request and `timed_out` its error then. `signing_in` is the account's changes for
-    a command that starts signed out and signs in (login)."""
+    a command that starts signed out and signs in (login); with `password` it runs at a terminal
+    where that is typed at each prompt."""
 
     def __init__(self, name, args=None, tool=None, arguments=None, target="", match=None,
-                 skip=0, request_timeout=45, timed_out="", signing_in=None):
+                 skip=0, request_timeout=45, timed_out="", signing_in=None, password=None):
         self.name = name
         self.args = args
         self.tool = tool
@@ -67,6 +69,7 @@ class Command:
         self.request_timeout = request_timeout
         self.timed_out = timed_out
         self.signing_in = signing_in
+        self.password = password
 
     def rule(self, **action):
         rule = {"method": self.target, **action}
@@ -87,6 +90,8 @@ QR_TIMEOUT = 30
 QR_FILE = "login.svg"
 LOGIN_ARGS = ["login", "--timeout", str(QR_TIMEOUT), "--qr-file", QR_FILE]
 QR_TIMED_OUT = "QR login timed out; run `vintorak login` to try again"
+PASSWORD = "hunter2"
+PASSWORD_PROMPT = b"Telegram two-step verification password: "
 PROFILE = "Telegram profile request timed out"
 DIALOGS = "Telegram dialog request timed out"
 HISTORY = "Telegram message request timed out"
@@ -117,6 +122,14 @@ COMMANDS = [
     Command("login moved", args=LOGIN_ARGS, target="auth.importLoginToken",
             request_timeout=QR_TIMEOUT, timed_out=QR_TIMED_OUT,
             signing_in={**SIGNED_OUT, "login": {"migrate_to": 4}}),
+    # A two-step password typed at the terminal: the request for its settings, and the check
+    # whose answer signs in.
+    Command("login, password settings", args=LOGIN_ARGS, target="account.getPassword",
+            request_timeout=30, timed_out="Telegram two-step verification request timed out",
+            signing_in={**SIGNED_OUT, "password": PASSWORD}, password=PASSWORD),
+    Command("login, password check", args=LOGIN_ARGS, target="auth.checkPassword",
+            request_timeout=30, timed_out="Telegram password verification timed out",
+            signing_in={**SIGNED_OUT, "password": PASSWORD}, password=PASSWORD),
 ]
 
 
@@ -149,23 +162,70 @@ def error_of(document, problems):
     return error
 
 
+def run_at_terminal(args, home, password, timeout):
+    """Runs `args` with a pseudo-terminal as its controlling terminal and standard input, as a
+    person does, typing `password` at each prompt; the exit status, stdout and stderr."""
+    terminal, terminal_side = pty.openpty()
+    # setsid makes the terminal on stdin the program's own (no preexec_fn: the cases run on
+    # threads); --wait passes on the program's exit status.
+    process = subprocess.Popen(["setsid", "--ctty", "--wait", *args], cwd=home,
+                               env=program_env(home), stdin=terminal_side,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    os.close(terminal_side)
+    out, err = process.stdout.fileno(), process.stderr.fileno()
+    read = {out: b"", err: b"", terminal: b""}
+    open_fds = set(read)
+    deadline = time.monotonic() + timeout
+    typed = 0
+    try:
+        while out in open_fds or err in open_fds:
+            ready, _, _ = select.select(list(open_fds), [], [], deadline - time.monotonic())
+            if not ready:
+                raise subprocess.TimeoutExpired(args, timeout)
+            for fd in ready:
+                try:
+                    chunk = os.read(fd, 65536)
+                except OSError:  # the terminal whose other side closed
+                    chunk = b""
+                if not chunk:
+                    open_fds.discard(fd)
+                read[fd] += chunk
+            if read[terminal].count(PASSWORD_PROMPT) > typed:
+                typed += 1
+                os.write(terminal, password.encode() + b"\n")
+        status = process.wait(timeout=max(deadline - time.monotonic(), 1))
+        return status, read[out], read[err]
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        process.stdout.close()
+        process.stderr.close()
+        os.close(terminal)
+
+
 def run_command_line(command, data_dir, home, timeout):
     started = time.monotonic()
-    completed = subprocess.run([BINARY, "--data-dir", data_dir, *command.args], cwd=home,
-                               env=program_env(home), stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=timeout)
+    args = [BINARY, "--data-dir", data_dir, *command.args]
+    if command.password:
+        returncode, stdout, stderr = run_at_terminal(args, home, command.password, timeout)
+    else:
+        completed = subprocess.run(args, cwd=home, env=program_env(home),
+                                   stdin=subprocess.DEVNULL, capture_output=True,
+                                   timeout=timeout)
+        returncode, stdout, stderr = completed.returncode, completed.stdout, completed.stderr
     seconds = time.monotonic() - started
     problems = []
-    out = completed.stdout.decode()
-    stderr = completed.stderr.decode("utf-8", "replace")
+    out = stdout.decode()
+    stderr = stderr.decode("utf-8", "replace")
     if not out.endswith("\n") or out.count("\n") != 1:
         problems.append(f"stdout is not one JSON line: {out!r} {stderr!r}")
         return Outcome(seconds, problems=problems, stderr=stderr)
     document = json.loads(out)
-    if completed.returncode == 0:
+    if returncode == 0:
         return Outcome(seconds, result=document, stderr=stderr)
-    if completed.returncode != 1:
-        problems.append(f"exit status {completed.returncode}")
+    if returncode != 1:
+        problems.append(f"exit status {returncode}")
     return Outcome(seconds, error=error_of(document, problems), problems=problems, stderr=stderr)
 
 
@@ -302,9 +362,10 @@ class Scenario:
                                     if f["location"] == "document:6000")
 
     def secrets(self):
-        """What must never reach stderr: the API hash, the auth keys, and the login tokens the
-        program redeemed (hex and the base64url of a login link)."""
-        found = [API_ENV["TELEGRAM_API_HASH"]] + [dc["auth_key"] for dc in self.dc.ready["dcs"]]
+        """What must never reach stderr: the API hash, the two-step password, the auth keys, and
+        the login tokens the program redeemed (hex and the base64url of a login link)."""
+        found = [API_ENV["TELEGRAM_API_HASH"], PASSWORD]
+        found += [dc["auth_key"] for dc in self.dc.ready["dcs"]]
         for entry in self.dc.requests():
             if entry["method"] == "auth.importLoginToken":
                 token = bytes.fromhex(entry["params"]["token"]["hex"])
