@@ -80,6 +80,7 @@ class FaultInjection(unittest.TestCase):
             with self.subTest(command=command.name, fault=fault):
                 self.assertEqual(outcome.problems, [])
                 self.assertLess(outcome.seconds, SECONDS)
+                # The fault reached the program.
                 self.assertTrue(applied, "the fault did not happen")
                 if FAULTS[fault][1] is not None:
                     self.assertEqual(len(applied), 1)
@@ -105,6 +106,7 @@ def evidence(scenario, action, changes):
         return [e for e in scenario.dc.requests("login") if e["event"] == "home_dc"]
     return [r for r in scenario.dc.requests("service")
             if r["method"] == "bad_msg_notification" and r["error_code"] in (16, 17)]
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,7 +1,7 @@
 """Every command and MCP tool when Telegram never answers one of its requests: the request's own
-timeout (45 s, 30 s for the one-shot status's profile, the time limit given to a login's QR
-phase) ends the run with the documented error, and nothing is left behind. The cases run side by side, so the whole file waits out one
-timeout."""
+timeout (45 s; 30 s for the one-shot status's profile and for a login's password requests; the
+time limit given to a login's QR phase) ends the run with the documented error, and nothing is
+left behind. The cases run side by side, so the whole file waits out one timeout."""
 
 import os
 import tempfile
