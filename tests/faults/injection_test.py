@@ -67,7 +67,7 @@ class FaultInjection(unittest.TestCase):
                 # A login that failed leaves the session signed out, and usable as such.
                 signed_in = command.signing_in is None or outcome.result is not None
                 outcome.problems += scenario.usable_afterwards(authorized=signed_in)
-                return command, fault, expected, outcome, evidence(scenario, action, changes)
+                return command, fault, expected, outcome, evidence(scenario, fault, action)
             finally:
                 scenario.stop()
         return run
@@ -97,12 +97,12 @@ class FaultInjection(unittest.TestCase):
                     self.assertGreaterEqual(outcome.seconds, 2)
 
 
-def evidence(scenario, action, changes):
+def evidence(scenario, fault, action):
     """What shows that the fault reached the program: the rule applied, the login moved to
     another data center, or the skewed clock making the data center refuse a message ID."""
     if action:
         return [r for r in scenario.dc.requests() if r.get("injected")]
-    if "login" in changes:
+    if FAULTS[fault][1] == "migrate":
         return [e for e in scenario.dc.requests("login") if e["event"] == "home_dc"]
     return [r for r in scenario.dc.requests("service")
             if r["method"] == "bad_msg_notification" and r["error_code"] in (16, 17)]
