@@ -174,13 +174,20 @@ void SessionStore::transaction(const std::function<void()>& body) {
 
 std::optional<std::int32_t> SessionStore::home_dc() const {
   std::lock_guard lock(mutex_);
-  auto& statement = statements_->select_home_dc.get();
-  sqlite::ResetOnExit reset(statement);
-  if (!statement.step()) return std::nullopt;
-  return int32_column(statement, 0, "dc_home.dc_id");
+  if (committed_home_dc_) return *committed_home_dc_;
+  std::optional<std::int32_t> dc_id;
+  {
+    auto& statement = statements_->select_home_dc.get();
+    sqlite::ResetOnExit reset(statement);
+    if (statement.step()) dc_id = int32_column(statement, 0, "dc_home.dc_id");
+  }
+  if (transaction_depth_ == 0) committed_home_dc_ = dc_id;
+  return dc_id;
 }
 
 void SessionStore::set_home_dc(std::int32_t dc_id) {
+  std::lock_guard lock(mutex_);
+  committed_home_dc_.reset();
   transaction([&] {
     statements_->delete_home_dc.get().run();
     auto& insert = statements_->insert_home_dc.get();
