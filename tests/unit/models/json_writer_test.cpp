@@ -136,7 +136,7 @@ TEST(JsonWriter, WritesArbitraryBytesAsTheTreeOfValuesDoes) {
   std::mt19937 random(20261214);
   // Bytes weighted towards the ones that need care: controls, quotes, backslashes, lead and
   // continuation bytes.
-  const std::string alphabet = std::string("\x00\x01\x1F\x7F\"\\/ aZ", 11) +
+  const std::string alphabet = std::string("\x00\x01\x1F\x7F\"\\/ aZ", 10) +
                                "\xC2\xC3\xDF\xE0\xE2\xED\xEF\xF0\xF4\xF5\x80\x82\x9F\xA0\xBF\xFF";
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::uniform_int_distribution<std::size_t> length(0, 12);
