@@ -7,6 +7,10 @@
 # Inlining across a batch makes GCC 12 report its known false -Wrestrict on plain
 # std::string assignments (GCC bug 105651), so that one warning is off for them.
 function(vintorak_test_batches target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  set(size 6)
+  if(ARGC GREATER 1)
+    set(size ${ARGV1})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   target_compile_options(${target} PRIVATE -Wno-restrict)
 endfunction()
