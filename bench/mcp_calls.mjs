@@ -5,8 +5,7 @@
 // call). Each prints per-call latency (median, p99) and resident memory at each quarter of its
 // calls, so steady growth shows apart from a warm-up step.
 // MCP_BENCH_SOAK_SECONDS=N adds N seconds of telegram_status calls with the resident memory of
-// every minute: the session remembers its sent messages for 10 minutes, so its memory can only
-// level off once a run outlasts that.
+// every minute: after the warm-up it stays flat however many calls a session makes.
 // Run through bench/mcp.sh, inside the offline namespace.
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';

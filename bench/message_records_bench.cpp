@@ -1,12 +1,14 @@
 // Cost of turning one full history page (200 messages: text, photos, documents and service
 // events, with their senders in the answer's peer map) into message records, asset IDs
-// included. A read builds one such page per call.
+// included, and of printing that page as JSON. A read builds and prints one such page per call.
 #include <benchmark/benchmark.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "models/json_writer.h"
+#include "models/message_records.h"
 #include "mtproto/tl/api/Document.h"
 #include "mtproto/tl/api/DocumentAttribute.h"
 #include "mtproto/tl/api/MessageAction.h"
@@ -110,6 +112,43 @@ void BM_MessageRecordsOfOnePage(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_MessageRecordsOfOnePage);
+
+models::MessagePage printed_page() {
+  const auto peers = answer_peers();
+  models::MessagePage page;
+  page.chat = {"channel:77", "Group", std::nullopt, "group", 3};
+  page.since = "1970-01-01T00:00:00Z";
+  page.until = "2023-11-15T00:00:00Z";
+  for (const auto& message : history_page()) {
+    page.messages.push_back(service::message_record("channel:77", *message, peers));
+  }
+  return page;
+}
+
+// The command line's JSON of that page, written straight into one string.
+void BM_PageJsonWritten(benchmark::State& state) {
+  const models::MessagePage page = printed_page();
+  for (auto _ : state) {
+    std::string out;
+    models::JsonWriter writer(out, models::JsonWriter::Layout::Compact);
+    page.write_json(writer);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * page.messages.size()));
+}
+BENCHMARK(BM_PageJsonWritten);
+
+// The same text through a tree of generic values, as MCP results are built.
+void BM_PageJsonThroughTree(benchmark::State& state) {
+  const models::MessagePage page = printed_page();
+  for (auto _ : state) {
+    const std::string out =
+        page.serialize().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * page.messages.size()));
+}
+BENCHMARK(BM_PageJsonThroughTree);
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/experimental/deferred.hpp>
+#include <asio/experimental/parallel_group.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
@@ -49,15 +50,23 @@ asio::awaitable<Outcome<T>> capture(asio::awaitable<T> operation) {
   co_return outcome;
 }
 
-// Empty when the timer won.
+// Empty when the timer won. The first of the two to finish cancels the other and both results
+// arrive; the timer's is an error code, so the usual end (the operation first, the timer
+// cancelled) throws nothing. A timer that ends without firing was cancelled from outside: the
+// operation, cancelled too, reports that.
 template <typename T>
 asio::awaitable<std::optional<Outcome<T>>> race_timer(asio::awaitable<T> operation,
                                                       std::chrono::steady_clock::duration timeout) {
-  using namespace asio::experimental::awaitable_operators;
-  asio::steady_timer timer(co_await asio::this_coro::executor, timeout);
-  auto result = co_await (capture(std::move(operation)) || timer.async_wait(asio::use_awaitable));
-  if (result.index() == 1) co_return std::nullopt;
-  co_return std::move(std::get<0>(result));
+  const auto executor = co_await asio::this_coro::executor;
+  asio::steady_timer timer(executor, timeout);
+  auto [order, failure, outcome, timer_error] =
+      co_await asio::experimental::make_parallel_group(
+          asio::co_spawn(executor, capture(std::move(operation)), asio::experimental::deferred),
+          timer.async_wait(asio::experimental::deferred))
+          .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+  if (order[0] == 1 && !timer_error) co_return std::nullopt;
+  if (failure) std::rethrow_exception(failure);
+  co_return std::move(outcome);
 }
 
 }  // namespace detail

@@ -20,6 +20,16 @@ bool use_aes_ni() {
   static const bool available = detail::cpu_has_aes_ni();
   return available;
 }
+
+using XorBlocks = void (*)(std::span<const std::uint8_t, 240>, std::span<std::uint8_t, 16>,
+                           std::span<std::uint8_t>);
+
+// The widest AES instructions the CPU has.
+XorBlocks xor_blocks() {
+  static const XorBlocks chosen =
+      detail::cpu_has_vaes() ? detail::aes_ctr_xor_blocks_vaes : detail::aes_ctr_xor_blocks_aes_ni;
+  return chosen;
+}
 #endif
 
 }  // namespace
@@ -60,7 +70,7 @@ void AesCtr::apply(std::span<std::uint8_t> data) {
   data = data.subspan(left);
   // Whole blocks in place, then a block of key stream for the tail.
   const std::size_t whole = data.size() / 16 * 16;
-  detail::aes_ctr_xor_blocks_aes_ni(round_keys_.span(), counter_.span(), data.first(whole));
+  xor_blocks()(round_keys_.span(), counter_.span(), data.first(whole));
   data = data.subspan(whole);
   if (!data.empty()) {
     std::fill_n(stream_.data(), stream_.size(), 0);

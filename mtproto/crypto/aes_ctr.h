@@ -50,6 +50,11 @@ void aes256_expand_key_aes_ni(std::span<const std::uint8_t, 32> key,
 // which is left at the block after the last.
 void aes_ctr_xor_blocks_aes_ni(std::span<const std::uint8_t, 240> round_keys,
                                std::span<std::uint8_t, 16> counter, std::span<std::uint8_t> data);
+// Whether the CPU has the vector AES instructions (and AVX2) that the next function needs.
+bool cpu_has_vaes();
+// As aes_ctr_xor_blocks_aes_ni, two blocks per instruction.
+void aes_ctr_xor_blocks_vaes(std::span<const std::uint8_t, 240> round_keys,
+                             std::span<std::uint8_t, 16> counter, std::span<std::uint8_t> data);
 #endif
 
 }  // namespace detail

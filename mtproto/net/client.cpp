@@ -4,6 +4,7 @@
 #include "mtproto/tl/api/functions/auth_importLoginToken.h"
 #include "mtproto/tl/api/functions/updates_getState.h"
 #include "mtproto/tl/api/functions/upload_getFile.h"
+#include "mtproto/tl/api/storage_FileType.h"
 #include "mtproto/tl/api/upload_File.h"
 
 namespace mtproto::net {
@@ -21,24 +22,25 @@ asio::awaitable<bool> probe_authorization(PoolHandle pool) {
   co_return true;
 }
 
-asio::awaitable<Bytes> fetch_chunk(PoolHandle pool, Bytes request, std::int32_t dc,
-                                   std::int32_t limit) {
+asio::awaitable<SharedBytes> fetch_chunk(PoolHandle pool, Bytes request, std::int32_t dc,
+                                         std::int32_t limit) {
   const SharedBytes answer = co_await pool.invoke(std::move(request), RequestTarget{dc, true});
   {
-    // The common answer is read into a value of our own: the chunk's bytes are copied
-    // once, straight out of the received packet.
+    // The common answer is read in place: the chunk's bytes stay in the packet they were
+    // received and decrypted in, and go on from there without a copy.
     tl::Reader reader(answer.view());
     if (reader.remaining() >= 4 && reader.peek_u32() == tl::upload_file::kId) {
       reader.read_u32();
-      tl::upload_file chunk;
-      chunk.tl_read_fields(reader);
+      tl::storage_FileType::tl_read(reader);
+      reader.read_i32();  // mtime
+      const ByteView bytes = reader.read_bytes_view();
       reader.expect_end();
       // Telegram never sends more than was asked; bytes past the limit would land in the
       // file at the wrong place.
-      if (chunk.bytes.size() > static_cast<std::size_t>(limit)) {
+      if (bytes.size() > static_cast<std::size_t>(limit)) {
         throw Error("Telegram sent a file chunk longer than requested");
       }
-      co_return std::move(chunk.bytes);
+      co_return answer.part(bytes);
     }
   }
   auto file = tl::decode_result<tl::upload_getFile>(answer.view());
@@ -46,6 +48,10 @@ asio::awaitable<Bytes> fetch_chunk(PoolHandle pool, Bytes request, std::int32_t 
     throw Error("Telegram redirected the download to a CDN, which this client does not use");
   }
   throw Error("Telegram sent an unexpected answer to a file download");
+}
+
+asio::awaitable<Bytes> copied(asio::awaitable<SharedBytes> chunk) {
+  co_return (co_await std::move(chunk)).to_bytes();
 }
 
 }  // namespace
@@ -70,6 +76,12 @@ asio::awaitable<tl::Ptr<tl::auth_LoginToken>> Client::import_login_token(std::in
 asio::awaitable<Bytes> Client::download_chunk(std::int32_t dc,
                                               const tl::Ptr<tl::InputFileLocation>& location,
                                               std::int64_t offset, std::int32_t limit) const {
+  return copied(download_chunk_in_place(dc, location, offset, limit));
+}
+
+asio::awaitable<SharedBytes> Client::download_chunk_in_place(
+    std::int32_t dc, const tl::Ptr<tl::InputFileLocation>& location, std::int64_t offset,
+    std::int32_t limit) const {
   tl::upload_getFile request;
   request.precise = false;
   request.cdn_supported = false;

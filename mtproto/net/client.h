@@ -64,6 +64,10 @@ class Client {
   asio::awaitable<Bytes> download_chunk(std::int32_t dc,
                                         const tl::Ptr<tl::InputFileLocation>& location,
                                         std::int64_t offset, std::int32_t limit) const;
+  // As download_chunk, with the bytes left inside the packet they were received in.
+  asio::awaitable<SharedBytes> download_chunk_in_place(
+      std::int32_t dc, const tl::Ptr<tl::InputFileLocation>& location, std::int64_t offset,
+      std::int32_t limit) const;
 
   void disconnect_dc(std::int32_t dc) const { pool_.disconnect_dc(dc); }
   void quit() const { pool_.quit(); }

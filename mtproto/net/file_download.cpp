@@ -20,7 +20,7 @@ namespace {
 // The outcome of one chunk request.
 struct Arrival {
   std::int64_t offset = 0;
-  Bytes bytes;
+  SharedBytes bytes;
   std::exception_ptr error;
 };
 
@@ -37,7 +37,7 @@ asio::awaitable<void> request_chunk(Client client, std::int32_t dc,
                                     async::Channel<Arrival> arrivals) {
   Arrival arrival{offset, {}, nullptr};
   try {
-    arrival.bytes = co_await client.download_chunk(dc, location, offset, kFileChunkSize);
+    arrival.bytes = co_await client.download_chunk_in_place(dc, location, offset, kFileChunkSize);
   } catch (...) {
     arrival.error = std::current_exception();
   }
@@ -136,7 +136,7 @@ FileDownload::~FileDownload() {
 
 FileDownload::FileDownload(FileDownload&&) noexcept = default;
 
-asio::awaitable<std::optional<Bytes>> FileDownload::next() {
+asio::awaitable<std::optional<FileChunk>> FileDownload::next() {
   State& state = *state_;
   if (state.ended) co_return std::nullopt;
   while (state.may_request()) state.request_next();
@@ -151,7 +151,7 @@ asio::awaitable<std::optional<Bytes>> FileDownload::next() {
                 (state.announced_size && state.received >= *state.announced_size);
   if (state.ended) state.abandon_requests();
   if (size == 0) co_return std::nullopt;
-  co_return std::move(arrival.bytes);
+  co_return FileChunk(std::move(arrival.bytes));
 }
 
 }  // namespace mtproto::net

@@ -49,11 +49,12 @@ asio::awaitable<std::unique_ptr<TransportConnection>> TransportConnection::open(
 }
 
 asio::awaitable<void> TransportConnection::send(ByteView payload) {
-  Bytes padding;
+  // One draw gives the padding's length (its first byte) and up to 15 bytes of padding.
+  std::array<std::uint8_t, 16> random{};
+  ByteView padding;
   if (options_.framing == transport::Framing::PaddedIntermediate) {
-    std::uint8_t length = 0;
-    crypto::random_bytes(std::span(&length, 1));
-    padding = crypto::random_bytes(length % 16);
+    crypto::random_bytes(random);
+    padding = ByteView(random).subspan(1, random[0] % 16);
   }
   Bytes frame = transport::encode_frame(options_.framing, payload, padding);
   obfuscation_.encrypt(frame);

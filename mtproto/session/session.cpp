@@ -38,8 +38,6 @@ constexpr std::size_t kMaxAcksPerMessage = 8192;
 // strays: dropped unread.
 constexpr std::chrono::seconds kMaxMessageAge{300};
 constexpr std::chrono::seconds kMaxMessageLead{30};
-// Sent messages are remembered this long for bad_msg_notification and bad_server_salt.
-constexpr std::int64_t kSentMemory = std::int64_t{600} << 32;
 // Server msg_ids remembered for dropping repeats.
 constexpr std::size_t kReceivedMemory = 4096;
 
@@ -144,12 +142,13 @@ Session::Outgoing Session::make_outgoing(Bytes body, bool content_related, Clock
 
 std::optional<Bytes> Session::next_packet(Clock::time_point now) {
   std::vector<Outgoing> messages;
+  std::vector<SentMessages::Record> records;  // what each message was, for notices naming it
   std::size_t total_bytes = 0;
 
   for (Bytes& body : service_queue_) {
     messages.push_back(make_outgoing(std::move(body), true, now));
     total_bytes += messages.back().body.size();
-    sent_.emplace(messages.back().msg_id, SentService{messages.back().body});
+    records.push_back({messages.back().msg_id, SentMessages::Service{messages.back().body}});
   }
   service_queue_.clear();
 
@@ -178,7 +177,7 @@ std::optional<Bytes> Session::next_packet(Clock::time_point now) {
     total_bytes += body.size();
     request.msg_ids.push_back(messages.back().msg_id);
     request_by_msg_id_[messages.back().msg_id] = id;
-    sent_.emplace(messages.back().msg_id, SentRequest{id});
+    records.push_back({messages.back().msg_id, SentMessages::Request{id}});
   }
 
   const bool acks_due =
@@ -191,18 +190,17 @@ std::optional<Bytes> Session::next_packet(Clock::time_point now) {
                         pending_acks_.begin() + static_cast<long>(ack_count));
     if (pending_acks_.empty()) oldest_pending_ack_.reset();
     messages.push_back(make_outgoing(tl::serialize(ack), false, now));
-    sent_.emplace(messages.back().msg_id, SentAcks{std::move(ack.msg_ids)});
+    records.push_back({messages.back().msg_id, SentMessages::Acks{std::move(ack.msg_ids)}});
   }
   if (messages.empty()) return std::nullopt;
 
   Outgoing packet;
+  std::int64_t container_msg_id = 0;
   if (messages.size() == 1) {
     packet = std::move(messages.front());
   } else {
     mt::msg_container container;
-    SentContainer inner;
     for (Outgoing& message : messages) {
-      inner.msg_ids.push_back(message.msg_id);
       container.messages.push_back(
           mt::message{message.msg_id, message.seqno, std::move(message.body)});
     }
@@ -210,9 +208,10 @@ std::optional<Bytes> Session::next_packet(Clock::time_point now) {
     container.tl_write(writer);
     // The container's msg_id comes after those of its messages, as it must.
     packet = make_outgoing(writer.take(), false, now);
-    sent_.emplace(packet.msg_id, std::move(inner));
+    container_msg_id = packet.msg_id;
   }
-  prune_sent(packet.msg_id);
+  sent_.record_packet(std::move(records), container_msg_id);
+  sent_.prune(packet.msg_id);
   return encrypt_message(auth_key_, {server_salt_, session_id_, packet.msg_id, packet.seqno},
                          packet.body, crypto::Direction::ClientToServer);
 }
@@ -220,12 +219,6 @@ std::optional<Bytes> Session::next_packet(Clock::time_point now) {
 std::optional<Session::Clock::time_point> Session::wakeup_time() const {
   if (!oldest_pending_ack_) return std::nullopt;
   return *oldest_pending_ack_ + kAckDelay;
-}
-
-void Session::prune_sent(std::int64_t newest_msg_id) {
-  while (!sent_.empty() && sent_.begin()->first < newest_msg_id - kSentMemory) {
-    sent_.erase(sent_.begin());
-  }
 }
 
 std::vector<Event> Session::on_packet(Bytes packet, Clock::time_point now) {
@@ -325,8 +318,8 @@ void Session::handle_object(std::int64_t msg_id, const SharedBytes& body, Clock:
       // the container, whose id is above those of the messages it carried: they did
       // reach the new session and must not run twice.
       std::vector<std::int64_t> carried_by_first;
-      if (const auto first = sent_.find(created->first_msg_id); first != sent_.end()) {
-        if (const auto* container = std::get_if<SentContainer>(&first->second)) {
+      if (const auto* first = sent_.find(created->first_msg_id)) {
+        if (const auto* container = std::get_if<SentMessages::Container>(first)) {
           carried_by_first = container->msg_ids;
         }
       }
@@ -369,7 +362,11 @@ void Session::handle_object(std::int64_t msg_id, const SharedBytes& body, Clock:
       pending_acks_.push_back(answer_msg_id);
       return;
     }
-    case mt::msgs_ack::kId:
+    case mt::msgs_ack::kId: {
+      const auto ack = tl::decode<mt::MsgsAck>(body.view());
+      for (const std::int64_t acked : tl::as<mt::msgs_ack>(ack)->msg_ids) sent_.confirmed(acked);
+      return;
+    }
     case mt::msgs_state_req::kId:
     case mt::msgs_state_info::kId:
     case mt::msgs_all_info::kId:
@@ -390,6 +387,7 @@ void Session::handle_rpc_result(const SharedBytes& body, std::vector<Event>& eve
   tl::Reader reader(body.view());
   reader.read_u32();
   const std::int64_t req_msg_id = reader.read_i64();
+  sent_.confirmed(req_msg_id);
   const auto it = request_by_msg_id_.find(req_msg_id);
   if (it == request_by_msg_id_.end()) return;  // cancelled, or answered already
   const RequestId request = it->second;
@@ -408,6 +406,7 @@ void Session::handle_rpc_result(const SharedBytes& body, std::vector<Event>& eve
 }
 
 void Session::answer(std::int64_t msg_id, SharedBytes result, std::vector<Event>& events) {
+  sent_.confirmed(msg_id);
   const auto it = request_by_msg_id_.find(msg_id);
   if (it == request_by_msg_id_.end()) return;
   const RequestId request = it->second;
@@ -448,34 +447,33 @@ void Session::handle_bad_msg(std::int64_t msg_id, ByteView body, Clock::time_poi
 }
 
 void Session::resend(std::int64_t msg_id) {
-  const auto it = sent_.find(msg_id);
-  if (it == sent_.end()) return;
-  Sent sent = std::move(it->second);
-  sent_.erase(it);
-  if (auto* request = std::get_if<SentRequest>(&sent)) {
+  // A message no longer remembered was answered or taken already: nothing to send again.
+  std::optional<SentMessages::Message> sent = sent_.take(msg_id);
+  if (!sent) return;
+  if (auto* request = std::get_if<SentMessages::Request>(&*sent)) {
     request_by_msg_id_.erase(msg_id);
     if (requests_.contains(request->request)) queue_request(request->request);
-  } else if (auto* acks = std::get_if<SentAcks>(&sent)) {
+  } else if (auto* acks = std::get_if<SentMessages::Acks>(&*sent)) {
     if (pending_acks_.empty()) oldest_pending_ack_ = Clock::time_point::min();
     pending_acks_.insert(pending_acks_.end(), acks->msg_ids.begin(), acks->msg_ids.end());
-  } else if (auto* service = std::get_if<SentService>(&sent)) {
+  } else if (auto* service = std::get_if<SentMessages::Service>(&*sent)) {
     service_queue_.push_back(std::move(service->body));
   } else {
-    for (const std::int64_t inner : std::get<SentContainer>(sent).msg_ids) resend(inner);
+    for (const std::int64_t inner : std::get<SentMessages::Container>(*sent).msg_ids) {
+      resend(inner);
+    }
   }
 }
 
 void Session::fail_sent(std::int64_t msg_id, const Error& error, std::vector<Event>& events) {
-  const auto it = sent_.find(msg_id);
-  if (it == sent_.end()) return;
-  Sent sent = std::move(it->second);
-  sent_.erase(it);
-  if (auto* request = std::get_if<SentRequest>(&sent)) {
+  std::optional<SentMessages::Message> sent = sent_.take(msg_id);
+  if (!sent) return;
+  if (auto* request = std::get_if<SentMessages::Request>(&*sent)) {
     if (requests_.contains(request->request)) {
       events.push_back(Failed{request->request, error});
       forget_request(request->request);
     }
-  } else if (auto* container = std::get_if<SentContainer>(&sent)) {
+  } else if (auto* container = std::get_if<SentMessages::Container>(&*sent)) {
     for (const std::int64_t inner : container->msg_ids) fail_sent(inner, error, events);
   }
 }
@@ -492,7 +490,7 @@ void Session::forget_request(RequestId request) {
   if (it == requests_.end()) return;
   for (const std::int64_t msg_id : it->second.msg_ids) {
     request_by_msg_id_.erase(msg_id);
-    sent_.erase(msg_id);
+    sent_.forget(msg_id);
   }
   requests_.erase(it);
 }

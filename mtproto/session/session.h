@@ -15,11 +15,9 @@
 #include "mtproto/crypto/auth_key.h"
 #include "mtproto/error.h"
 #include "mtproto/session/message_ids.h"
+#include "mtproto/session/sent_messages.h"
 
 namespace mtproto::session {
-
-// Names one request for its whole life, across every msg_id it is sent under.
-using RequestId = std::uint64_t;
 
 // The answer of a request: the rpc_result's body (one boxed object), inflated when it
 // came as gzip_packed. It shares the received packet's buffer.
@@ -101,6 +99,8 @@ class Session {
   const MessageIdClock& clock() const { return clock_; }
   // Requests sent or queued and not answered, failed or cancelled yet.
   std::size_t pending_requests() const { return requests_.size(); }
+  // Sent messages remembered for notices that may still name them, containers included.
+  std::size_t remembered_messages() const { return sent_.size(); }
 
  private:
   struct Request {
@@ -109,21 +109,6 @@ class Session {
     bool queued = true;
     std::vector<std::int64_t> msg_ids;  // every msg_id it went out under
   };
-  // What went out under one msg_id, so that a refused message can be sent again.
-  struct SentRequest {
-    RequestId request = 0;
-  };
-  struct SentAcks {
-    std::vector<std::int64_t> msg_ids;
-  };
-  struct SentService {
-    Bytes body;
-  };
-  struct SentContainer {
-    std::vector<std::int64_t> msg_ids;
-  };
-  using Sent = std::variant<SentRequest, SentAcks, SentService, SentContainer>;
-
   struct Outgoing {
     std::int64_t msg_id = 0;
     std::int32_t seqno = 0;
@@ -148,7 +133,6 @@ class Session {
   void queue_request(RequestId request);
   void forget_request(RequestId request);
   void start_new_session();
-  void prune_sent(std::int64_t newest_msg_id);
   Outgoing make_outgoing(Bytes body, bool content_related, Clock::time_point now);
 
   crypto::AuthKey auth_key_;
@@ -162,7 +146,7 @@ class Session {
   std::map<RequestId, Request> requests_;
   std::deque<RequestId> send_queue_;
   std::vector<Bytes> service_queue_;  // content-related service requests (pings)
-  std::map<std::int64_t, Sent> sent_;
+  SentMessages sent_;
   std::unordered_map<std::int64_t, RequestId> request_by_msg_id_;
 
   std::vector<std::int64_t> pending_acks_;

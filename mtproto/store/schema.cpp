@@ -1,6 +1,8 @@
 #include "mtproto/store/schema.h"
 
+#include <array>
 #include <string>
+#include <utility>
 
 #include "mtproto/error.h"
 
@@ -53,6 +55,28 @@ void check_empty(sqlite::Database& database) {
   }
 }
 
+// Every table and column the store's statements use, so a file that lacks one is refused when it
+// is opened rather than halfway through an operation (statements are prepared when first run).
+void check_columns(sqlite::Database& database) {
+  static constexpr std::array<std::pair<const char*, const char*>, 14> kColumns = {{
+      {"dc_home", "dc_id"},
+      {"dc_option", "dc_id"},
+      {"dc_option", "ipv4"},
+      {"dc_option", "ipv6"},
+      {"dc_option", "auth_key"},
+      {"peer_info", "peer_id"},
+      {"peer_info", "hash"},
+      {"peer_info", "subtype"},
+      {"update_state", "pts"},
+      {"update_state", "qts"},
+      {"update_state", "date"},
+      {"update_state", "seq"},
+      {"channel_state", "peer_id"},
+      {"channel_state", "pts"},
+  }};
+  for (const auto& [table, column] : kColumns) database.require_column(table, column);
+}
+
 void check_supported(std::int64_t version) {
   if (version != 0 && version != layout_version) {
     throw Error("session database version " + std::to_string(version) + " is not supported");
@@ -64,7 +88,10 @@ void check_supported(std::int64_t version) {
 void ensure_layout(sqlite::Database& database) {
   const std::int64_t version = user_version(database);
   check_supported(version);
-  if (version == layout_version) return;
+  if (version == layout_version) {
+    check_columns(database);
+    return;
+  }
 
   // IMMEDIATE takes the write lock before the version is read again, so two
   // openers of a new file cannot both create the tables.

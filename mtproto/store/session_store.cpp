@@ -1,6 +1,7 @@
 #include "mtproto/store/session_store.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -10,61 +11,81 @@
 
 namespace mtproto::store {
 
-// Every statement the store runs, prepared once when the file is opened (which
-// also checks that the tables and columns are there).
+namespace {
+
+// A statement prepared the first time it runs, then kept. A process runs only a few of the
+// store's statements, and preparing one costs far more than running it; that the tables and
+// columns are there is checked once when the file is opened (ensure_layout).
+class LazyStatement {
+ public:
+  LazyStatement(sqlite::Database& database, const char* sql) : database_(database), sql_(sql) {}
+
+  // Callers hold the store's mutex.
+  sqlite::Statement& get() {
+    if (!statement_) statement_.emplace(database_, sql_);
+    return *statement_;
+  }
+
+ private:
+  sqlite::Database& database_;
+  const char* sql_;
+  std::optional<sqlite::Statement> statement_{};
+};
+
+}  // namespace
+
+// Every statement the store runs.
 struct Statements {
   explicit Statements(sqlite::Database& database) : db(database) {}
 
   sqlite::Database& db;
 
-  sqlite::Statement select_home_dc{db, "SELECT dc_id FROM dc_home LIMIT 1"};
-  sqlite::Statement delete_home_dc{db, "DELETE FROM dc_home"};
-  sqlite::Statement insert_home_dc{db, "INSERT INTO dc_home (dc_id) VALUES (?1)"};
+  LazyStatement select_home_dc{db, "SELECT dc_id FROM dc_home LIMIT 1"};
+  LazyStatement delete_home_dc{db, "DELETE FROM dc_home"};
+  LazyStatement insert_home_dc{db, "INSERT INTO dc_home (dc_id) VALUES (?1)"};
 
-  sqlite::Statement select_dc_options{
+  LazyStatement select_dc_options{
       db, "SELECT dc_id, ipv4, ipv6, auth_key FROM dc_option ORDER BY dc_id"};
-  sqlite::Statement select_dc_option{
+  LazyStatement select_dc_option{
       db, "SELECT dc_id, ipv4, ipv6, auth_key FROM dc_option WHERE dc_id = ?1"};
-  sqlite::Statement replace_dc_option{
+  LazyStatement replace_dc_option{
       db, "INSERT OR REPLACE INTO dc_option (dc_id, ipv4, ipv6, auth_key) VALUES (?1, ?2, ?3, ?4)"};
-  sqlite::Statement upsert_dc_addresses{
+  LazyStatement upsert_dc_addresses{
       db,
       "INSERT INTO dc_option (dc_id, ipv4, ipv6, auth_key) VALUES (?1, ?2, ?3, NULL) "
       "ON CONFLICT (dc_id) DO UPDATE SET ipv4 = excluded.ipv4, ipv6 = excluded.ipv6"};
-  sqlite::Statement update_auth_key{db, "UPDATE dc_option SET auth_key = ?2 WHERE dc_id = ?1"};
+  LazyStatement update_auth_key{db, "UPDATE dc_option SET auth_key = ?2 WHERE dc_id = ?1"};
 
-  sqlite::Statement select_peer{db,
-                                "SELECT peer_id, hash, subtype FROM peer_info WHERE peer_id = ?1"};
-  sqlite::Statement select_self{
-      db,
-      "SELECT peer_id, hash, subtype FROM peer_info WHERE subtype & 1 = 1 "
-      "ORDER BY peer_id LIMIT 1"};
-  sqlite::Statement upsert_full_peer{
+  LazyStatement select_peer{db, "SELECT peer_id, hash, subtype FROM peer_info WHERE peer_id = ?1"};
+  LazyStatement select_self{db,
+                            "SELECT peer_id, hash, subtype FROM peer_info WHERE subtype & 1 = 1 "
+                            "ORDER BY peer_id LIMIT 1"};
+  LazyStatement upsert_full_peer{
       db,
       "INSERT INTO peer_info (peer_id, hash, subtype) VALUES (?1, ?2, ?3) "
       "ON CONFLICT (peer_id) DO UPDATE SET "
       "hash = coalesce(excluded.hash, peer_info.hash), subtype = excluded.subtype"};
-  sqlite::Statement insert_min_peer{
+  LazyStatement insert_min_peer{
       db,
       "INSERT INTO peer_info (peer_id, hash, subtype) VALUES (?1, NULL, ?2) "
       "ON CONFLICT (peer_id) DO NOTHING"};
-  sqlite::Statement clear_other_self{db,
-                                     "UPDATE peer_info SET subtype = nullif(subtype & ~1, 0) "
-                                     "WHERE subtype & 1 = 1 AND peer_id <> ?1"};
+  LazyStatement clear_other_self{db,
+                                 "UPDATE peer_info SET subtype = nullif(subtype & ~1, 0) "
+                                 "WHERE subtype & 1 = 1 AND peer_id <> ?1"};
 
-  sqlite::Statement select_update_state{db, "SELECT pts, qts, date, seq FROM update_state LIMIT 1"};
-  sqlite::Statement delete_update_state{db, "DELETE FROM update_state"};
-  sqlite::Statement insert_update_state{
+  LazyStatement select_update_state{db, "SELECT pts, qts, date, seq FROM update_state LIMIT 1"};
+  LazyStatement delete_update_state{db, "DELETE FROM update_state"};
+  LazyStatement insert_update_state{
       db, "INSERT INTO update_state (pts, qts, date, seq) VALUES (?1, ?2, ?3, ?4)"};
-  sqlite::Statement update_pts{db, "UPDATE update_state SET pts = ?1, date = ?2, seq = ?3"};
-  sqlite::Statement update_qts{db, "UPDATE update_state SET qts = ?1"};
+  LazyStatement update_pts{db, "UPDATE update_state SET pts = ?1, date = ?2, seq = ?3"};
+  LazyStatement update_qts{db, "UPDATE update_state SET qts = ?1"};
 
-  sqlite::Statement select_channel_states{
-      db, "SELECT peer_id, pts FROM channel_state ORDER BY peer_id"};
-  sqlite::Statement select_channel_pts{db, "SELECT pts FROM channel_state WHERE peer_id = ?1"};
-  sqlite::Statement replace_channel_state{
+  LazyStatement select_channel_states{db,
+                                      "SELECT peer_id, pts FROM channel_state ORDER BY peer_id"};
+  LazyStatement select_channel_pts{db, "SELECT pts FROM channel_state WHERE peer_id = ?1"};
+  LazyStatement replace_channel_state{
       db, "INSERT OR REPLACE INTO channel_state (peer_id, pts) VALUES (?1, ?2)"};
-  sqlite::Statement delete_channel_states{db, "DELETE FROM channel_state"};
+  LazyStatement delete_channel_states{db, "DELETE FROM channel_state"};
 };
 
 namespace {
@@ -153,16 +174,23 @@ void SessionStore::transaction(const std::function<void()>& body) {
 
 std::optional<std::int32_t> SessionStore::home_dc() const {
   std::lock_guard lock(mutex_);
-  auto& statement = statements_->select_home_dc;
-  sqlite::ResetOnExit reset(statement);
-  if (!statement.step()) return std::nullopt;
-  return int32_column(statement, 0, "dc_home.dc_id");
+  if (committed_home_dc_) return *committed_home_dc_;
+  std::optional<std::int32_t> dc_id;
+  {
+    auto& statement = statements_->select_home_dc.get();
+    sqlite::ResetOnExit reset(statement);
+    if (statement.step()) dc_id = int32_column(statement, 0, "dc_home.dc_id");
+  }
+  if (transaction_depth_ == 0) committed_home_dc_ = dc_id;
+  return dc_id;
 }
 
 void SessionStore::set_home_dc(std::int32_t dc_id) {
+  std::lock_guard lock(mutex_);
+  committed_home_dc_.reset();
   transaction([&] {
-    statements_->delete_home_dc.run();
-    auto& insert = statements_->insert_home_dc;
+    statements_->delete_home_dc.get().run();
+    auto& insert = statements_->insert_home_dc.get();
     insert.bind(1, std::int64_t{dc_id});
     insert.run();
   });
@@ -170,7 +198,7 @@ void SessionStore::set_home_dc(std::int32_t dc_id) {
 
 std::vector<DcOption> SessionStore::dc_options() const {
   std::lock_guard lock(mutex_);
-  auto& statement = statements_->select_dc_options;
+  auto& statement = statements_->select_dc_options.get();
   sqlite::ResetOnExit reset(statement);
   std::vector<DcOption> options;
   while (statement.step()) options.push_back(read_dc_option(statement));
@@ -179,7 +207,7 @@ std::vector<DcOption> SessionStore::dc_options() const {
 
 std::optional<DcOption> SessionStore::dc_option(std::int32_t dc_id) const {
   std::lock_guard lock(mutex_);
-  auto& statement = statements_->select_dc_option;
+  auto& statement = statements_->select_dc_option.get();
   sqlite::ResetOnExit reset(statement);
   statement.bind(1, std::int64_t{dc_id});
   if (!statement.step()) return std::nullopt;
@@ -189,7 +217,7 @@ std::optional<DcOption> SessionStore::dc_option(std::int32_t dc_id) const {
 void SessionStore::put_dc_option(const DcOption& option) {
   check_auth_key(view(option.auth_key));
   std::lock_guard lock(mutex_);
-  auto& statement = statements_->replace_dc_option;
+  auto& statement = statements_->replace_dc_option.get();
   statement.bind(1, std::int64_t{option.dc_id});
   statement.bind(2, std::string_view(option.ipv4));
   statement.bind(3, std::string_view(option.ipv6));
@@ -200,7 +228,7 @@ void SessionStore::put_dc_option(const DcOption& option) {
 void SessionStore::set_dc_addresses(std::int32_t dc_id, std::string_view ipv4,
                                     std::string_view ipv6) {
   std::lock_guard lock(mutex_);
-  auto& statement = statements_->upsert_dc_addresses;
+  auto& statement = statements_->upsert_dc_addresses.get();
   statement.bind(1, std::int64_t{dc_id});
   statement.bind(2, ipv4);
   statement.bind(3, ipv6);
@@ -210,7 +238,7 @@ void SessionStore::set_dc_addresses(std::int32_t dc_id, std::string_view ipv4,
 void SessionStore::set_auth_key(std::int32_t dc_id, std::optional<ByteView> auth_key) {
   check_auth_key(auth_key);
   std::lock_guard lock(mutex_);
-  auto& statement = statements_->update_auth_key;
+  auto& statement = statements_->update_auth_key.get();
   statement.bind(1, std::int64_t{dc_id});
   statement.bind(2, auth_key);
   statement.run();
@@ -221,7 +249,7 @@ void SessionStore::set_auth_key(std::int32_t dc_id, std::optional<ByteView> auth
 
 std::optional<PeerInfo> SessionStore::peer(std::int64_t peer_id) const {
   std::lock_guard lock(mutex_);
-  auto& statement = statements_->select_peer;
+  auto& statement = statements_->select_peer.get();
   sqlite::ResetOnExit reset(statement);
   statement.bind(1, peer_id);
   if (!statement.step()) return std::nullopt;
@@ -230,7 +258,7 @@ std::optional<PeerInfo> SessionStore::peer(std::int64_t peer_id) const {
 
 std::optional<PeerInfo> SessionStore::self() const {
   std::lock_guard lock(mutex_);
-  auto& statement = statements_->select_self;
+  auto& statement = statements_->select_self.get();
   sqlite::ResetOnExit reset(statement);
   if (!statement.step()) return std::nullopt;
   return read_peer(statement);
@@ -239,18 +267,18 @@ std::optional<PeerInfo> SessionStore::self() const {
 void SessionStore::put_peer(const PeerInfo& peer, PeerSource source) {
   transaction([&] {
     if (source == PeerSource::Min) {
-      auto& insert = statements_->insert_min_peer;
+      auto& insert = statements_->insert_min_peer.get();
       insert.bind(1, peer.peer_id);
       insert.bind(2, peer.subtype);
       insert.run();
       return;
     }
     if (peer.subtype && (*peer.subtype & subtype::Self) != 0) {
-      auto& clear = statements_->clear_other_self;
+      auto& clear = statements_->clear_other_self.get();
       clear.bind(1, peer.peer_id);
       clear.run();
     }
-    auto& upsert = statements_->upsert_full_peer;
+    auto& upsert = statements_->upsert_full_peer.get();
     upsert.bind(1, peer.peer_id);
     upsert.bind(2, peer.hash);
     upsert.bind(3, peer.subtype);
@@ -260,7 +288,7 @@ void SessionStore::put_peer(const PeerInfo& peer, PeerSource source) {
 
 std::optional<UpdateState> SessionStore::update_state() const {
   std::lock_guard lock(mutex_);
-  auto& statement = statements_->select_update_state;
+  auto& statement = statements_->select_update_state.get();
   sqlite::ResetOnExit reset(statement);
   if (!statement.step()) return std::nullopt;
   return UpdateState{int32_column(statement, 0, "update_state.pts"),
@@ -272,7 +300,7 @@ std::optional<UpdateState> SessionStore::update_state() const {
 namespace {
 
 void insert_update_state(Statements& statements, const UpdateState& state) {
-  auto& insert = statements.insert_update_state;
+  auto& insert = statements.insert_update_state.get();
   insert.bind(1, std::int64_t{state.pts});
   insert.bind(2, std::int64_t{state.qts});
   insert.bind(3, std::int64_t{state.date});
@@ -284,14 +312,14 @@ void insert_update_state(Statements& statements, const UpdateState& state) {
 
 void SessionStore::set_update_state(const UpdateState& state) {
   transaction([&] {
-    statements_->delete_update_state.run();
+    statements_->delete_update_state.get().run();
     insert_update_state(*statements_, state);
   });
 }
 
 void SessionStore::set_update_pts(std::int32_t pts, std::int32_t date, std::int32_t seq) {
   transaction([&] {
-    auto& update = statements_->update_pts;
+    auto& update = statements_->update_pts.get();
     update.bind(1, std::int64_t{pts});
     update.bind(2, std::int64_t{date});
     update.bind(3, std::int64_t{seq});
@@ -302,7 +330,7 @@ void SessionStore::set_update_pts(std::int32_t pts, std::int32_t date, std::int3
 
 void SessionStore::set_update_qts(std::int32_t qts) {
   transaction([&] {
-    auto& update = statements_->update_qts;
+    auto& update = statements_->update_qts.get();
     update.bind(1, std::int64_t{qts});
     update.run();
     if (database_->changes() == 0) insert_update_state(*statements_, {0, qts, 0, 0});
@@ -311,7 +339,7 @@ void SessionStore::set_update_qts(std::int32_t qts) {
 
 std::vector<ChannelState> SessionStore::channel_states() const {
   std::lock_guard lock(mutex_);
-  auto& statement = statements_->select_channel_states;
+  auto& statement = statements_->select_channel_states.get();
   sqlite::ResetOnExit reset(statement);
   std::vector<ChannelState> states;
   while (statement.step()) {
@@ -323,7 +351,7 @@ std::vector<ChannelState> SessionStore::channel_states() const {
 
 std::optional<std::int32_t> SessionStore::channel_pts(std::int64_t channel_peer_id) const {
   std::lock_guard lock(mutex_);
-  auto& statement = statements_->select_channel_pts;
+  auto& statement = statements_->select_channel_pts.get();
   sqlite::ResetOnExit reset(statement);
   statement.bind(1, channel_peer_id);
   if (!statement.step()) return std::nullopt;
@@ -333,7 +361,7 @@ std::optional<std::int32_t> SessionStore::channel_pts(std::int64_t channel_peer_
 namespace {
 
 void replace_channel_state(Statements& statements, const ChannelState& state) {
-  auto& replace = statements.replace_channel_state;
+  auto& replace = statements.replace_channel_state.get();
   replace.bind(1, state.peer_id);
   replace.bind(2, std::int64_t{state.pts});
   replace.run();
@@ -348,7 +376,7 @@ void SessionStore::put_channel_state(const ChannelState& state) {
 
 void SessionStore::set_channel_states(std::span<const ChannelState> states) {
   transaction([&] {
-    statements_->delete_channel_states.run();
+    statements_->delete_channel_states.get().run();
     for (const auto& state : states) replace_channel_state(*statements_, state);
   });
 }

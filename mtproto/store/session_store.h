@@ -45,7 +45,9 @@ class SessionStore {
   // when it throws. `body` must not suspend (no co_await inside).
   void transaction(const std::function<void()>& body);
 
-  // The data center that holds the account.
+  // The data center that holds the account. Every request asks for it, so it is read from the
+  // file once and then kept until set_home_dc: no other writer can change it, since the session
+  // lock keeps other processes out.
   std::optional<std::int32_t> home_dc() const;
   void set_home_dc(std::int32_t dc_id);
 
@@ -93,6 +95,9 @@ class SessionStore {
   // Reentrant so that calls made inside `transaction` join it.
   mutable std::recursive_mutex mutex_;
   int transaction_depth_ = 0;
+  // The committed home data center once read; filled only outside transactions, so a rolled
+  // back change is never kept.
+  mutable std::optional<std::optional<std::int32_t>> committed_home_dc_;
   std::unique_ptr<sqlite::Database> database_;
   std::unique_ptr<Statements> statements_;
 };

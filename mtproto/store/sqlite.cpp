@@ -22,9 +22,22 @@ constexpr int busy_timeout_ms = 3000;
   throw Error(std::string("session database holds a malformed value in ") + name);
 }
 
+// A session file is a few pages. By default each connection starts its page cache with one
+// block of twenty pages and writes into every one of them, which costs a short-lived process more
+// in fresh memory than it reads; pages are then taken one at a time as they are needed. This must
+// come before SQLite initialises, hence once, before the first open; should anything have
+// initialised SQLite earlier, the default simply stays.
+void configure_sqlite_once() {
+  static const bool configured = [] {
+    return sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+  }();
+  static_cast<void>(configured);
+}
+
 }  // namespace
 
 Database::Database(const std::filesystem::path& path) {
+  configure_sqlite_once();
   // No SQLITE_OPEN_CREATE: the caller creates the file privately beforehand.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
@@ -49,6 +62,12 @@ void Database::rollback() noexcept {
 }
 
 std::int64_t Database::changes() const { return sqlite3_changes64(db_); }
+
+void Database::require_column(const char* table, const char* column) {
+  const int rc = sqlite3_table_column_metadata(db_, "main", table, column, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) fail_on(db_);
+}
 
 Statement::Statement(Database& database, std::string_view sql) {
   const int rc = sqlite3_prepare_v3(database.handle(), sql.data(), static_cast<int>(sql.size()),

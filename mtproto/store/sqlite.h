@@ -30,6 +30,9 @@ class Database {
   // quiet so the error that caused it is the one reported.
   void rollback() noexcept;
   std::int64_t changes() const;
+  // Throws SQLite's "no such table column: {table}.{column}" unless the main database's table
+  // has that column. Reads only the schema SQLite has already loaded.
+  void require_column(const char* table, const char* column);
   sqlite3* handle() const { return db_; }
 
  private:

@@ -2,6 +2,7 @@
 // given message, and failures arrive at once instead of at the deadline.
 #include <gtest/gtest.h>
 
+#include <asio/experimental/awaitable_operators.hpp>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,52 @@ TEST(AsyncTimeoutTest, FailureArrivesAtOnceUnchanged) {
   // Far sooner than the 10 s limit.
   ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
   EXPECT_EQ(answer.get(), "Cannot check Telegram authorization");
+}
+
+// Takes a while to wind down once cancelled, so the timer's cancellation ends first.
+asio::awaitable<std::string> slow_to_cancel(std::atomic<bool>* cancelled) {
+  try {
+    co_await sleep_for(10s);
+  } catch (const asio::system_error& error) {
+    if (error.code() != asio::error::operation_aborted) throw;
+    *cancelled = true;
+  }
+  co_await asio::this_coro::reset_cancellation_state();
+  co_await sleep_for(5ms);
+  throw asio::system_error(asio::error::operation_aborted);
+}
+
+// What the helper threw when something outside cancelled it.
+asio::awaitable<void> ask_and_note(std::string* noted, std::atomic<bool>* cancelled) {
+  try {
+    co_await with_timeout(slow_to_cancel(cancelled), 10s, "Telegram dialog request timed out");
+    *noted = "answer";
+  } catch (const Error& error) {
+    *noted = "error: " + error.joined();
+    throw;
+  } catch (const asio::system_error& error) {
+    *noted = error.code() == asio::error::operation_aborted ? "cancelled" : error.what();
+    throw;
+  }
+}
+
+asio::awaitable<void> cancel_after(std::chrono::milliseconds delay, std::string* noted,
+                                   std::atomic<bool>* cancelled) {
+  using namespace asio::experimental::awaitable_operators;
+  co_await (ask_and_note(noted, cancelled) || sleep_for(delay));
+}
+
+// A cancellation from outside ends the timer early too, here before the operation: that is not
+// the deadline, and the operation's own cancellation passes on.
+TEST(AsyncTimeoutTest, CancelledFromOutsideIsNoTimeout) {
+  asio::thread_pool pool(2);
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<bool> cancelled = false;
+    std::string noted;
+    run(pool, cancel_after(1ms, &noted, &cancelled));
+    EXPECT_EQ(noted, "cancelled") << round;
+    EXPECT_TRUE(cancelled) << round;
+  }
 }
 
 }  // namespace

@@ -84,5 +84,30 @@ TEST(AesCtr, LongStreamsMatchOpenSsl) {
   }
 }
 
+#ifdef MTPROTO_CRYPTO_HAVE_AES_NI
+TEST(AesCtr, WideBlocksMatchTheNarrowPath) {
+  if (!detail::cpu_has_vaes()) GTEST_SKIP() << "no vector AES on this CPU";
+  SecretArray<240> round_keys;
+  detail::aes256_expand_key_aes_ni(std::span<const std::uint8_t, 32>(random_bytes(32).data(), 32),
+                                   round_keys.span());
+  // Lengths around the sixteen-block stride, with counters whose low half wraps inside a
+  // register pair and between two strides.
+  for (const char* start : {"00000000000000000000000000000000", "0123456789ABCDEFFFFFFFFFFFFFFFFF",
+                            "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF1"}) {
+    for (const std::size_t blocks : {1, 15, 16, 17, 31, 32, 33, 100}) {
+      const Bytes plain = random_bytes(16 * blocks);
+      Bytes narrow = plain, wide = plain;
+      Bytes narrow_counter = from_hex(start), wide_counter = from_hex(start);
+      detail::aes_ctr_xor_blocks_aes_ni(
+          round_keys.span(), std::span<std::uint8_t, 16>(narrow_counter.data(), 16), narrow);
+      detail::aes_ctr_xor_blocks_vaes(round_keys.span(),
+                                      std::span<std::uint8_t, 16>(wide_counter.data(), 16), wide);
+      EXPECT_EQ(wide, narrow) << start << ", " << blocks << " blocks";
+      EXPECT_EQ(wide_counter, narrow_counter) << start << ", " << blocks << " blocks";
+    }
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace mtproto::crypto

@@ -1,6 +1,6 @@
 // The session's outgoing limits and the memory of what it sent: how much one container and one
 // acknowledgement may carry, what a refused container takes along when it is sent again, and
-// that old sent messages are forgotten.
+// that old unconfirmed messages are forgotten.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -152,8 +152,8 @@ TEST_F(SessionLimitsTest, ContainerResentAfterBadServerSaltCarriesItsAcknowledge
   EXPECT_FALSE(session_.next_packet(now_).has_value());
 }
 
-// What was sent is remembered for notices about it only so long (600 s): a notice naming an
-// older container resends nothing, and a long session does not keep every container it sent.
+// Acknowledgements and pings the server never confirmed are remembered for notices about them only
+// so long: a notice naming an older container of them resends nothing.
 TEST_F(SessionLimitsTest, SentMessagesAreForgottenAfterTheirWindow) {
   deliver_updates(1);
   session_.ping(78, 75);

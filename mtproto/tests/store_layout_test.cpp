@@ -95,6 +95,44 @@ TEST_F(StoreLayoutTest, VersionOneWithoutTheTablesIsRefused) {
   EXPECT_THAT(open_error(path_), HasSubstr("no such table"));
 }
 
+// Statements are prepared when first run, so the file is checked for every column they use
+// when it is opened: a missing one would otherwise fail an operation halfway.
+TEST_F(StoreLayoutTest, VersionOneLackingAColumnIsRefusedWhenOpened) {
+  const char* const tables[] = {
+      "CREATE TABLE dc_home (dc_id INTEGER NOT NULL PRIMARY KEY);",
+      "CREATE TABLE dc_option (dc_id INTEGER NOT NULL PRIMARY KEY, ipv4 TEXT NOT NULL, "
+      "ipv6 TEXT NOT NULL, auth_key BLOB);",
+      "CREATE TABLE peer_info (peer_id INTEGER NOT NULL PRIMARY KEY, hash INTEGER, "
+      "subtype INTEGER);",
+      "CREATE TABLE update_state (pts INTEGER NOT NULL, qts INTEGER NOT NULL, "
+      "date INTEGER NOT NULL, seq INTEGER NOT NULL);",
+      "CREATE TABLE channel_state (peer_id INTEGER NOT NULL PRIMARY KEY, pts INTEGER NOT NULL);",
+  };
+  const struct {
+    std::string replaced;
+    std::string by;
+    std::string missing;
+  } cases[] = {
+      {"auth_key BLOB", "key BLOB", "dc_option.auth_key"},
+      {"subtype INTEGER", "kind INTEGER", "peer_info.subtype"},
+      {"seq INTEGER", "sequence INTEGER", "update_state.seq"},
+      {"pts INTEGER NOT NULL);", "state INTEGER NOT NULL);", "channel_state.pts"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing);
+    std::filesystem::remove(path_);
+    std::string schema = "PRAGMA user_version = 1;";
+    for (std::string table : tables) {
+      if (const auto at = table.find(c.replaced); at != std::string::npos) {
+        table.replace(at, c.replaced.size(), c.by);
+      }
+      schema += table;
+    }
+    sqlite3(schema);
+    EXPECT_THAT(open_error(path_), HasSubstr("no such table column: " + c.missing));
+  }
+}
+
 TEST_F(StoreLayoutTest, MissingFileIsNotCreated) {
   const auto missing = dir_ / "absent.session";
   EXPECT_EQ(open_error(missing), "unable to open database file");

@@ -63,6 +63,36 @@ TEST_F(StoreTransactionTest, FailedNestedTransactionUndoesOnlyItself) {
   EXPECT_EQ(sqlite3("SELECT * FROM dc_home; SELECT qts FROM update_state;"), "2\n9\n");
 }
 
+// The home data center is read once and then kept; what a transaction changes must reach it only
+// once committed, and a rolled-back change never.
+TEST_F(StoreTransactionTest, KeptHomeDcFollowsOnlyCommittedChanges) {
+  store_->set_home_dc(2);
+  EXPECT_EQ(store_->home_dc(), 2);
+  EXPECT_THROW(store_->transaction([&] {
+    store_->set_home_dc(4);
+    EXPECT_EQ(store_->home_dc(), 4);
+    throw std::runtime_error("answer rejected");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(store_->home_dc(), 2);
+
+  store_->transaction([&] {
+    store_->set_home_dc(3);
+    EXPECT_THROW(store_->transaction([&] {
+      store_->set_home_dc(5);
+      EXPECT_EQ(store_->home_dc(), 5);
+      store_->set_auth_key(7, Bytes(256, 1));  // no such data center: throws
+    }),
+                 Error);
+    EXPECT_EQ(store_->home_dc(), 3);
+  });
+  EXPECT_EQ(store_->home_dc(), 3);
+
+  store_->set_home_dc(4);
+  EXPECT_EQ(store_->home_dc(), 4);
+  EXPECT_EQ(sqlite3("SELECT * FROM dc_home;"), "4\n");
+}
+
 TEST_F(StoreTransactionTest, ConcurrentReadModifyWritesAreSerialised) {
   store_->set_update_state({0, 0, 0, 0});
   constexpr int threads = 4;

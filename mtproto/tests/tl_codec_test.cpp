@@ -305,6 +305,33 @@ TEST(TlCodec, GzipPackedFailures) {
               AnyOf(HasSubstr("ends early"), HasSubstr("not valid gzip")));
 }
 
+// The gzip trailer's size sizes the first chunk of output: data of every size around the chunk
+// comes back whole, and a trailer that lies is still caught by zlib's own check.
+TEST(TlCodec, GzipPackedOfEverySizeAroundTheChunk) {
+  for (const std::size_t size : {0u, 1u, 1000u, 65535u, 65536u, 65537u, 300000u}) {
+    SCOPED_TRACE(size);
+    Bytes data(size);
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    EXPECT_EQ(mt::gzip_packed::unpack(mt::gzip_packed::pack(data)), data);
+
+    const Bytes boxed = mt::gzip_packed::pack(data);
+    Reader reader(boxed);
+    reader.read_u32();
+    const Bytes stream = reader.read_bytes();
+    for (const std::uint32_t lie : {0u, 1u, 0xFFFFFFFFu, static_cast<std::uint32_t>(size + 1)}) {
+      if (lie == size) continue;
+      SCOPED_TRACE(lie);
+      Bytes lying = stream;
+      for (int i = 0; i < 4; ++i)
+        lying[lying.size() - 4 + i] = static_cast<std::uint8_t>(lie >> 8 * i);
+      Writer writer;
+      writer.write_u32(kGzipPackedId);
+      writer.write_bytes(lying);
+      EXPECT_THROW(mt::gzip_packed::unpack(writer.data()), mtproto::Error);
+    }
+  }
+}
+
 TEST(TlCodec, StringsAreRepairedToValidUtf8) {
   Writer writer;
   writer.write_u32(peerUser::kId);  // unused: only the string below is read

@@ -13,6 +13,18 @@
 namespace mtproto::tl {
 namespace {
 
+// Inflated data is written in chunks of at most this many bytes.
+constexpr std::size_t kInflateChunk = 64 * 1024;
+
+// What a gzip trailer says the data inflates to: its last four bytes, little-endian (the size
+// modulo 2^32).
+std::size_t gzip_size_hint(ByteView packed) {
+  if (packed.size() < 4) return kInflateChunk;
+  const std::uint8_t* end = packed.data() + packed.size();
+  return std::size_t{end[-4]} | std::size_t{end[-3]} << 8 | std::size_t{end[-2]} << 16 |
+         std::size_t{end[-1]} << 24;
+}
+
 std::string hex_id(std::uint32_t id) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08x", id);
@@ -196,9 +208,15 @@ Bytes Reader::inflate(ByteView packed) {
   Bytes out;
   int status = Z_OK;
   std::string problem;
+  // Each chunk is zeroed before zlib writes it, so the first one is sized by what the gzip trailer
+  // says the data inflates to (one byte more lets the stream end inside it): a short answer then
+  // touches no memory it does not fill. The trailer is outside data, only a hint: a chunk is never
+  // larger than usual, and a wrong hint only means another round.
+  std::size_t next_chunk = std::min(gzip_size_hint(packed) + 1, kInflateChunk);
   while (status != Z_STREAM_END && problem.empty()) {
     // One byte past the budget tells a stream that ends exactly at it from a longer one.
-    const std::size_t chunk = std::min<std::size_t>(budget + 1 - out.size(), 64 * 1024);
+    const std::size_t chunk = std::min<std::size_t>(budget + 1 - out.size(), next_chunk);
+    next_chunk = kInflateChunk;
     const std::size_t old_size = out.size();
     out.resize(old_size + chunk);
     stream.next_out = out.data() + old_size;

@@ -77,13 +77,18 @@ std::span<std::uint8_t> FrameReader::read_area() {
   if (receiving_large()) return std::span(large_).subspan(large_filled_);
   // Consumed bytes are dropped before reading more, so a long stream keeps a small buffer.
   if (begin_ > 0) {
-    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
-              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    std::copy(buffer_.get() + begin_, buffer_.get() + end_, buffer_.get());
     end_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.size() - end_ < read_bytes_) buffer_.resize(end_ + read_bytes_);
-  return std::span(buffer_).subspan(end_);
+  if (buffer_size_ - end_ < read_bytes_) {
+    const std::size_t size = end_ + read_bytes_;
+    auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    std::copy_n(buffer_.get(), end_, grown.get());
+    buffer_ = std::move(grown);
+    buffer_size_ = size;
+  }
+  return {buffer_.get() + end_, buffer_size_ - end_};
 }
 
 void FrameReader::commit(std::size_t size) {
@@ -106,7 +111,7 @@ void FrameReader::feed(ByteView bytes) {
 
 std::optional<std::size_t> FrameReader::header_length(std::size_t& header_bytes) const {
   const std::size_t available = end_ - begin_;
-  const std::uint8_t* at = buffer_.data() + begin_;
+  const std::uint8_t* at = buffer_.get() + begin_;
   if (framing_ == Framing::Abridged) {
     if (available < 1) return std::nullopt;
     const std::uint8_t first = at[0] & 0x7f;
@@ -138,7 +143,7 @@ std::optional<Frame> FrameReader::next() {
   }
   if (*length < 4) throw Error("Telegram sent a frame shorter than 4 bytes");
 
-  const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(begin_ + header_bytes);
+  const std::uint8_t* begin = buffer_.get() + begin_ + header_bytes;
   const std::size_t buffered = end_ - begin_ - header_bytes;
   if (buffered < *length) {
     // A frame that one more read into the buffer could not complete gets a buffer of
@@ -156,10 +161,10 @@ std::optional<Frame> FrameReader::next() {
   // No MTProto message is that short (a plain one has a 20-byte header).
   const std::size_t max_status_frame = framing_ == Framing::PaddedIntermediate ? 4 + 15 : 4;
   if (*length <= max_status_frame) {
-    const auto code = static_cast<std::int32_t>(get_u32_le(&*begin));
+    const auto code = static_cast<std::int32_t>(get_u32_le(begin));
     if (code < 0) return Frame{TransportError{code}};
   }
-  return Frame{Packet{Bytes(begin, begin + static_cast<std::ptrdiff_t>(*length))}};
+  return Frame{Packet{Bytes(begin, begin + *length)}};
 }
 
 }  // namespace mtproto::transport

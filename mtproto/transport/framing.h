@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <variant>
@@ -72,8 +73,11 @@ class FrameReader {
   Framing framing_;
   std::size_t max_frame_bytes_;
   std::size_t read_bytes_;
-  // Small frames, and the start of every frame, between begin_ and end_.
-  Bytes buffer_;
+  // Small frames, and the start of every frame, between begin_ and end_. Not zeroed when it
+  // grows: every byte is written by a read before it is looked at, and a short answer then
+  // touches only the memory it fills.
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t buffer_size_ = 0;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   // The packet of a frame longer than what is buffered, filled up to large_filled_;

@@ -8,8 +8,8 @@
 
 namespace app {
 
-asio::awaitable<int> run_one_shot(asio::awaitable<nlohmann::json> command, bool pretty) {
-  nlohmann::json result;
+asio::awaitable<int> run_one_shot(asio::awaitable<CommandResult> command, bool pretty) {
+  CommandResult result;
   try {
     result = co_await std::move(command);
   } catch (const std::exception& error) {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "models/error_json.h"
+#include "models/json_writer.h"
 #include "os/io.h"
 
 namespace app {
@@ -34,6 +36,32 @@ int exit_status_of_output(std::error_code error, std::string_view output) {
   return 1;
 }
 
+// One write of the document and its newline, under the stdout lock.
+std::error_code print_document(std::string document) {
+  document += '\n';
+  const StdoutDocument lock;
+  return os::write_all(STDOUT_FILENO, document);
+}
+
+// Room for the whole document up front, so growing it copies nothing and touches no memory
+// twice: a record's fixed part prints in about 400 bytes, its text once more in most cases.
+std::size_t page_size_hint(const models::MessagePage& page) {
+  std::size_t size = 2048;
+  for (const models::MessageRecord& message : page.messages) {
+    size += 512 + message.text.size() + 512 * message.media.size();
+  }
+  return size;
+}
+
+std::error_code print_page(const models::MessagePage& page, bool pretty) {
+  std::string document;
+  document.reserve(page_size_hint(page));
+  models::JsonWriter writer(
+      document, pretty ? models::JsonWriter::Layout::Pretty : models::JsonWriter::Layout::Compact);
+  page.write_json(writer);
+  return print_document(std::move(document));
+}
+
 }  // namespace
 
 std::error_code print_json(const nlohmann::json& value, bool pretty) {
@@ -43,9 +71,7 @@ std::error_code print_json(const nlohmann::json& value, bool pretty) {
   } catch (const nlohmann::json::exception&) {
     return std::make_error_code(std::errc::illegal_byte_sequence);
   }
-  document += '\n';
-  const StdoutDocument lock;
-  return os::write_all(STDOUT_FILENO, document);
+  return print_document(std::move(document));
 }
 
 int print_display_text(std::string_view text, std::string_view output) {
@@ -72,8 +98,11 @@ int report_error(std::string_view code, const std::exception& error, bool pretty
   return 1;
 }
 
-int print_result(const nlohmann::json& value, bool pretty) {
-  return exit_status_of_output(print_json(value, pretty), "JSON");
+int print_result(const CommandResult& result, bool pretty) {
+  const std::error_code error = std::holds_alternative<models::MessagePage>(result)
+                                    ? print_page(std::get<models::MessagePage>(result), pretty)
+                                    : print_json(std::get<nlohmann::json>(result), pretty);
+  return exit_status_of_output(error, "JSON");
 }
 
 }  // namespace app

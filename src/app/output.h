@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
 
+#include "models/message_records.h"
 #include "mtproto/error.h"
 
 namespace app {
@@ -27,9 +29,14 @@ std::string error_message(const std::exception& error);
 // `to_stderr`, else like print_json), ignoring write failures, and returns status 1.
 int report_error(std::string_view code, const std::exception& error, bool pretty, bool to_stderr);
 
-// Prints a command's result and returns the exit status: 0 once written or when the
-// reader has closed stdout; 1 after "Unable to write JSON output: ..." otherwise.
-int print_result(const nlohmann::json& value, bool pretty);
+// What a one-shot command hands to the output: its record as a JSON value, or a message page,
+// which writes its JSON text itself: it is the largest result, and a tree of values for it
+// costs more than the rest of a read.
+using CommandResult = std::variant<nlohmann::json, models::MessagePage>;
+
+// Prints a command's result like print_json and returns the exit status: 0 once written or
+// when the reader has closed stdout; 1 after "Unable to write JSON output: ..." otherwise.
+int print_result(const CommandResult& result, bool pretty);
 
 // A result record as a JSON value with sorted keys; a record that cannot be
 // converted becomes the command's error.

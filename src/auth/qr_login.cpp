@@ -85,12 +85,18 @@ asio::awaitable<QrOutcome> qr_login(const Telegram& telegram, std::int32_t api_i
 
   while (true) {
     TokenStep step = co_await capture(client.invoke(export_token));
+    bool imported = false;
     // An import after a migration answers like an export, so its answer goes round this loop.
     while (true) {
       if (step.error) {
         if (rpc_named(*step.error, "SESSION_PASSWORD_NEEDED")) co_return QrOutcome::PasswordNeeded;
+        // Only this program held the token: an import whose answer was lost with its
+        // connection is sent again and finds its own import done. The next export on the new
+        // home tells whether that import signed in, or shows a new code.
+        const bool own_import_done =
+            imported && rpc_named(*step.error, "AUTH_TOKEN_ALREADY_ACCEPTED");
         if (rpc_named(*step.error, "AUTH_TOKEN_EXPIRED") ||
-            rpc_named(*step.error, "AUTH_RESTART")) {
+            rpc_named(*step.error, "AUTH_RESTART") || own_import_done) {
           co_await sleep_for(std::chrono::seconds(1));
           break;
         }
@@ -112,6 +118,7 @@ asio::awaitable<QrOutcome> qr_login(const Telegram& telegram, std::int32_t api_i
         store->set_home_dc(migrate->dc_id);
         if (old_home && *old_home != migrate->dc_id) client.disconnect_dc(*old_home);
         step = co_await capture(client.import_login_token(migrate->dc_id, migrate->token));
+        imported = true;
         continue;
       }
       if (const auto* success = tl::as<tl::auth_loginTokenSuccess>(step.answer)) {

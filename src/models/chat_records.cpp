@@ -1,6 +1,7 @@
 #include "models/chat_records.h"
 
 #include "models/json_values.h"
+#include "models/json_writer.h"
 
 namespace models {
 
@@ -15,6 +16,17 @@ nlohmann::json ChatSummary::serialize() const {
       {"kind", json_values::text(kind)},
       {"unread_count", json_values::optional_number(unread_count)},
   };
+}
+
+// Members in byte order of their keys, as serialize() prints them.
+void ChatSummary::write_json(JsonWriter& out) const {
+  out.begin_object();
+  out.key("id").text(id);
+  out.key("kind").text(kind);
+  out.key("name").text(name);
+  out.key("unread_count").optional_number(unread_count);
+  out.key("username").optional_text(username);
+  out.end_object();
 }
 
 nlohmann::json ChatSummary::json_schema(SchemaGenerator&) {

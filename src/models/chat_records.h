@@ -11,6 +11,7 @@
 
 namespace models {
 
+class JsonWriter;
 class StrictJsonReader;
 
 // One chat as listings, reads and cursors show it.
@@ -24,6 +25,8 @@ struct ChatSummary {
   std::optional<std::int32_t> unread_count{};
 
   nlohmann::json serialize() const;
+  // The same JSON text as serialize() prints, written straight into `out`.
+  void write_json(JsonWriter& out) const;
   static nlohmann::json json_schema(SchemaGenerator& generator);
 
   // The form inside continuation tokens: keys in declaration order, absent values as null.

@@ -1,6 +1,7 @@
 #include "models/message_records.h"
 
 #include "models/json_values.h"
+#include "models/json_writer.h"
 
 namespace models {
 
@@ -13,6 +14,15 @@ nlohmann::json SenderSummary::serialize() const {
       {"name", json_values::optional_text(name)},
       {"username", json_values::optional_text(username)},
   };
+}
+
+// Members in byte order of their keys, as serialize() prints them.
+void SenderSummary::write_json(JsonWriter& out) const {
+  out.begin_object();
+  out.key("id").text(id);
+  out.key("name").optional_text(name);
+  out.key("username").optional_text(username);
+  out.end_object();
 }
 
 nlohmann::json SenderSummary::json_schema(SchemaGenerator&) {
@@ -34,6 +44,19 @@ nlohmann::json MediaAsset::serialize() const {
       {"height", json_values::optional_number(height)},
       {"duration_seconds", json_values::optional_float64(duration_seconds)},
   };
+}
+
+void MediaAsset::write_json(JsonWriter& out) const {
+  out.begin_object();
+  out.key("asset_id").text(asset_id);
+  out.key("duration_seconds").optional_float64(duration_seconds);
+  out.key("file_name").optional_text(file_name);
+  out.key("height").optional_number(height);
+  out.key("kind").text(kind);
+  out.key("mime_type").optional_text(mime_type);
+  out.key("size_bytes").optional_number(size_bytes);
+  out.key("width").optional_number(width);
+  out.end_object();
 }
 
 nlohmann::json MediaAsset::json_schema(SchemaGenerator&) {
@@ -66,6 +89,21 @@ nlohmann::json MessageRecord::serialize() const {
       {"media", json_values::records(media)},
       {"service_action", json_values::optional_text(service_action)},
   };
+}
+
+void MessageRecord::write_json(JsonWriter& out) const {
+  out.begin_object();
+  out.key("date").text(date);
+  out.key("edited_at").optional_text(edited_at);
+  out.key("grouped_id").optional_text(grouped_id);
+  out.key("id").number(id);
+  out.key("media").records(media);
+  out.key("outgoing").boolean(outgoing);
+  out.key("reply_to_message_id").optional_number(reply_to_message_id);
+  out.key("sender").optional_record(sender);
+  out.key("service_action").optional_text(service_action);
+  out.key("text").text(text);
+  out.end_object();
 }
 
 nlohmann::json MessageRecord::json_schema(SchemaGenerator& generator) {
@@ -101,6 +139,15 @@ nlohmann::json UnreadSnapshot::serialize() const {
   };
 }
 
+void UnreadSnapshot::write_json(JsonWriter& out) const {
+  out.begin_object();
+  out.key("read_inbox_max_id").number(read_inbox_max_id);
+  out.key("top_message_id").number(top_message_id);
+  out.key("unread_count").number(unread_count);
+  out.key("unread_mark").boolean(unread_mark);
+  out.end_object();
+}
+
 nlohmann::json UnreadSnapshot::json_schema(SchemaGenerator&) {
   return ObjectSchema()
       .refuse_unknown_keys()
@@ -129,6 +176,25 @@ nlohmann::json MessagePage::serialize() const {
   if (unread_snapshot) page["unread_snapshot"] = unread_snapshot->serialize();
   if (read_through_message_id) page["read_through_message_id"] = *read_through_message_id;
   return page;
+}
+
+void MessagePage::write_json(JsonWriter& out) const {
+  out.begin_object();
+  out.key("chat");
+  chat.write_json(out);
+  out.key("complete").boolean(complete);
+  out.key("messages").records(messages);
+  out.key("next_cursor").optional_text(next_cursor);
+  out.key("order").text(order);
+  if (read_through_message_id) out.key("read_through_message_id").number(*read_through_message_id);
+  out.key("schema_version").number(schema_version);
+  out.key("since").text(since);
+  if (unread_snapshot) {
+    out.key("unread_snapshot");
+    unread_snapshot->write_json(out);
+  }
+  out.key("until").text(until);
+  out.end_object();
 }
 
 nlohmann::json MessagePage::json_schema(SchemaGenerator& generator) {

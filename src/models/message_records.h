@@ -12,6 +12,8 @@
 
 namespace models {
 
+class JsonWriter;
+
 // The author of a message.
 struct SenderSummary {
   static constexpr std::string_view schema_name = "SenderSummary";
@@ -21,6 +23,8 @@ struct SenderSummary {
   std::optional<std::string> username{};
 
   nlohmann::json serialize() const;
+  // The same JSON text as serialize() prints, written straight into `out`.
+  void write_json(JsonWriter& out) const;
   static nlohmann::json json_schema(SchemaGenerator& generator);
 
   bool operator==(const SenderSummary&) const = default;
@@ -40,6 +44,8 @@ struct MediaAsset {
   std::optional<double> duration_seconds{};
 
   nlohmann::json serialize() const;
+  // The same JSON text as serialize() prints, written straight into `out`.
+  void write_json(JsonWriter& out) const;
   static nlohmann::json json_schema(SchemaGenerator& generator);
 
   bool operator==(const MediaAsset&) const = default;
@@ -62,6 +68,8 @@ struct MessageRecord {
   std::optional<std::string> service_action{};
 
   nlohmann::json serialize() const;
+  // The same JSON text as serialize() prints, written straight into `out`.
+  void write_json(JsonWriter& out) const;
   static nlohmann::json json_schema(SchemaGenerator& generator);
 
   bool operator==(const MessageRecord&) const = default;
@@ -77,6 +85,8 @@ struct UnreadSnapshot {
   bool unread_mark = false;
 
   nlohmann::json serialize() const;
+  // The same JSON text as serialize() prints, written straight into `out`.
+  void write_json(JsonWriter& out) const;
   static nlohmann::json json_schema(SchemaGenerator& generator);
 
   // The form inside continuation tokens: keys in declaration order.
@@ -104,6 +114,8 @@ struct MessagePage {
   bool complete = false;
 
   nlohmann::json serialize() const;
+  // The same JSON text as serialize() prints, written straight into `out`.
+  void write_json(JsonWriter& out) const;
   static nlohmann::json json_schema(SchemaGenerator& generator);
 
   bool operator==(const MessagePage&) const = default;

@@ -210,6 +210,20 @@ class LoginTest(FakeDcTestCase):
                    if e["method"] == "auth.importLoginToken"]
         self.assertEqual(imports, [(4, "auth.importLoginToken")])
 
+    def test_a_redirected_import_whose_answer_was_lost_still_signs_in(self):
+        # DC 4 redeems the token but the connection drops before its answer: the import sent
+        # again finds the token accepted, and an export on DC 4 finds the login done.
+        self.start_dc(login={"migrate_to": 4}, inject=[
+            {"method": "auth.importLoginToken", "apply": True, "drop": True}])
+        run = self.login()
+        self.assertSignedIn(run)
+        self.assertEqual(session_rows(self.data_dir, "SELECT dc_id FROM dc_home"), [(4,)])
+        after_import = [(e["dc"], e["method"]) for e in self.dc.requests()
+                        if e["method"] in ("auth.importLoginToken", "auth.exportLoginToken")][-3:]
+        self.assertEqual(after_import, [(4, "auth.importLoginToken"),
+                                        (4, "auth.importLoginToken"),
+                                        (4, "auth.exportLoginToken")])
+
     def test_an_expired_or_restarted_login_exports_again_after_a_second(self):
         for error in ("AUTH_TOKEN_EXPIRED", "AUTH_RESTART"):
             with self.subTest(error=error):

@@ -99,8 +99,8 @@ class CrashSafety(unittest.TestCase):
         self.directory = tempfile.TemporaryDirectory(prefix="vintorak-crash-")
         self.addCleanup(self.directory.cleanup)
 
-    def scenario(self, name, changes=None, rules=()):
-        scenario = Scenario(os.path.join(self.directory.name, name), changes, rules)
+    def scenario(self, name, changes=None, rules=(), signed_out=False):
+        scenario = Scenario(os.path.join(self.directory.name, name), changes, rules, signed_out)
         scenario.large_sha256 = next((f["sha256"] for f in scenario.dc.ready["files"]
                                       if f["location"] == "document:6010"), None)
         return scenario
@@ -108,10 +108,8 @@ class CrashSafety(unittest.TestCase):
     def signed_out(self, name):
         # Keys for every data center, none signed in; the phone scans a moment after the first
         # code is shown.
-        scenario = self.scenario(name, {"logged_in": False, "login": {"scan_delay_ms": 150}})
-        scenario.dc.seed(scenario.data_dir, "--keys", "all", "--no-self", "--no-update-state",
-                         "--replace")
-        return scenario
+        return self.scenario(name, {"logged_in": False, "login": {"scan_delay_ms": 150}},
+                             signed_out=True)
 
     def login_crashes(self):
         scenario = self.signed_out("login")

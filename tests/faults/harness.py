@@ -9,6 +9,7 @@ import fcntl
 import hashlib
 import json
 import os
+import pty
 import select
 import sqlite3
 import subprocess
@@ -51,27 +52,46 @@ ASSET = asset_token("user:2000", DOCUMENT_MESSAGE, 6000)
 class Command:
     """One way in: a command line, or a tool called through `vintorak mcp`. `target` is the
     Telegram request the fault is put on, `match` narrows it (the middle chunk of a download),
-    `request_timeout` the seconds the program gives that request and `timed_out` its error then."""
+    `skip` lets that many of its calls pass first, `request_timeout` the seconds the program
+    gives that request and `timed_out` its error then. `signing_in` is the account's changes for
+    a command that starts signed out and signs in (login); with `password` it runs at a terminal
+    where that is typed at each prompt."""
 
     def __init__(self, name, args=None, tool=None, arguments=None, target="", match=None,
-                 request_timeout=45, timed_out=""):
+                 skip=0, request_timeout=45, timed_out="", signing_in=None, password=None):
         self.name = name
         self.args = args
         self.tool = tool
         self.arguments = arguments or {}
         self.target = target
         self.match = match
+        self.skip = skip
         self.request_timeout = request_timeout
         self.timed_out = timed_out
+        self.signing_in = signing_in
+        self.password = password
 
     def rule(self, **action):
         rule = {"method": self.target, **action}
         if self.match:
             rule["match"] = self.match
+        if self.skip:
+            rule["skip"] = self.skip
         return rule
 
 
 MIDDLE_CHUNK = {"offset": CHUNK}
+# Signed out everywhere, with a key for every data center, so that a login moved to another
+# data center needs no key exchange there.
+SIGNED_OUT = {"logged_in": False, "dcs": [{"id": dc} for dc in range(1, 6)]}
+# The whole QR phase is given less than its default, so that an answer that never comes ends it
+# sooner.
+QR_TIMEOUT = 30
+QR_FILE = "login.svg"
+LOGIN_ARGS = ["login", "--timeout", str(QR_TIMEOUT), "--qr-file", QR_FILE]
+QR_TIMED_OUT = "QR login timed out; run `vintorak login` to try again"
+PASSWORD = "hunter2"
+PASSWORD_PROMPT = b"Telegram two-step verification password: "
 PROFILE = "Telegram profile request timed out"
 DIALOGS = "Telegram dialog request timed out"
 HISTORY = "Telegram message request timed out"
@@ -95,6 +115,21 @@ COMMANDS = [
     Command("telegram_download_media", tool="telegram_download_media",
             arguments={"asset_id": ASSET}, target="upload.getFile", match=MIDDLE_CHUNK,
             timed_out=DOWNLOAD),
+    # The export after the phone's scan, whose answer signs the key in.
+    Command("login", args=LOGIN_ARGS, target="auth.exportLoginToken", skip=1,
+            request_timeout=QR_TIMEOUT, timed_out=QR_TIMED_OUT, signing_in=SIGNED_OUT),
+    # The account lives on DC 4: the import there signs in.
+    Command("login moved", args=LOGIN_ARGS, target="auth.importLoginToken",
+            request_timeout=QR_TIMEOUT, timed_out=QR_TIMED_OUT,
+            signing_in={**SIGNED_OUT, "login": {"migrate_to": 4}}),
+    # A two-step password typed at the terminal: the request for its settings, and the check
+    # whose answer signs in.
+    Command("login, password settings", args=LOGIN_ARGS, target="account.getPassword",
+            request_timeout=30, timed_out="Telegram two-step verification request timed out",
+            signing_in={**SIGNED_OUT, "password": PASSWORD}, password=PASSWORD),
+    Command("login, password check", args=LOGIN_ARGS, target="auth.checkPassword",
+            request_timeout=30, timed_out="Telegram password verification timed out",
+            signing_in={**SIGNED_OUT, "password": PASSWORD}, password=PASSWORD),
 ]
 
 
@@ -102,11 +137,12 @@ class Outcome:
     """What one run gave: `result` (the command's JSON, or the tool's structured content) or
     `error` (the error object's `error`), with the time it took and any broken expectation."""
 
-    def __init__(self, seconds, result=None, error=None, problems=()):
+    def __init__(self, seconds, result=None, error=None, problems=(), stderr=""):
         self.seconds = seconds
         self.result = result
         self.error = error
         self.problems = list(problems)
+        self.stderr = stderr
 
 
 def program_env(home, **extra):
@@ -126,23 +162,71 @@ def error_of(document, problems):
     return error
 
 
+def run_at_terminal(args, home, password, timeout):
+    """Runs `args` with a pseudo-terminal as its controlling terminal and standard input, as a
+    person does, typing `password` at each prompt; the exit status, stdout and stderr."""
+    terminal, terminal_side = pty.openpty()
+    # setsid makes the terminal on stdin the program's own (no preexec_fn: the cases run on
+    # threads); --wait passes on the program's exit status.
+    process = subprocess.Popen(["setsid", "--ctty", "--wait", *args], cwd=home,
+                               env=program_env(home), stdin=terminal_side,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    os.close(terminal_side)
+    out, err = process.stdout.fileno(), process.stderr.fileno()
+    read = {out: b"", err: b"", terminal: b""}
+    open_fds = set(read)
+    deadline = time.monotonic() + timeout
+    typed = 0
+    try:
+        while out in open_fds or err in open_fds:
+            ready, _, _ = select.select(list(open_fds), [], [], deadline - time.monotonic())
+            if not ready:
+                raise subprocess.TimeoutExpired(args, timeout)
+            for fd in ready:
+                try:
+                    chunk = os.read(fd, 65536)
+                except OSError:  # the terminal whose other side closed
+                    chunk = b""
+                if not chunk:
+                    open_fds.discard(fd)
+                read[fd] += chunk
+            if read[terminal].count(PASSWORD_PROMPT) > typed:
+                typed += 1
+                os.write(terminal, password.encode() + b"\n")
+        status = process.wait(timeout=max(deadline - time.monotonic(), 1))
+        return status, read[out], read[err]
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        process.stdout.close()
+        process.stderr.close()
+        os.close(terminal)
+
+
 def run_command_line(command, data_dir, home, timeout):
     started = time.monotonic()
-    completed = subprocess.run([BINARY, "--data-dir", data_dir, *command.args], cwd=home,
-                               env=program_env(home), stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=timeout)
+    args = [BINARY, "--data-dir", data_dir, *command.args]
+    if command.password:
+        returncode, stdout, stderr = run_at_terminal(args, home, command.password, timeout)
+    else:
+        completed = subprocess.run(args, cwd=home, env=program_env(home),
+                                   stdin=subprocess.DEVNULL, capture_output=True,
+                                   timeout=timeout)
+        returncode, stdout, stderr = completed.returncode, completed.stdout, completed.stderr
     seconds = time.monotonic() - started
     problems = []
-    out = completed.stdout.decode()
+    out = stdout.decode()
+    stderr = stderr.decode("utf-8", "replace")
     if not out.endswith("\n") or out.count("\n") != 1:
-        problems.append(f"stdout is not one JSON line: {out!r} {completed.stderr!r}")
-        return Outcome(seconds, problems=problems)
+        problems.append(f"stdout is not one JSON line: {out!r} {stderr!r}")
+        return Outcome(seconds, problems=problems, stderr=stderr)
     document = json.loads(out)
-    if completed.returncode == 0:
-        return Outcome(seconds, result=document)
-    if completed.returncode != 1:
-        problems.append(f"exit status {completed.returncode}")
-    return Outcome(seconds, error=error_of(document, problems), problems=problems)
+    if returncode == 0:
+        return Outcome(seconds, result=document, stderr=stderr)
+    if returncode != 1:
+        problems.append(f"exit status {returncode}")
+    return Outcome(seconds, error=error_of(document, problems), problems=problems, stderr=stderr)
 
 
 class McpServer:
@@ -175,7 +259,8 @@ class McpServer:
             self.buffer += chunk
 
     def finish(self, timeout):
-        """Ends the input and returns the exit status, or None when the server did not end."""
+        """Ends the input and returns the exit status, or None when the server did not end.
+        What the server wrote on stderr is `stderr` afterwards."""
         self.process.stdin.close()
         try:
             return self.process.wait(timeout=timeout)
@@ -184,6 +269,7 @@ class McpServer:
             self.process.wait()
             return None
         finally:
+            self.stderr = self.process.stderr.read().decode("utf-8", "replace")
             self.process.stdout.close()
             self.process.stderr.close()
 
@@ -205,15 +291,17 @@ def run_tool(command, data_dir, home, timeout):
         problems.append(f"the server ended with {status} after its input")
     if answer is None:
         problems.append("no answer to the tool call")
-        return Outcome(seconds, problems=problems)
+        return Outcome(seconds, problems=problems, stderr=server.stderr)
     result = answer.get("result")
     if result is None:
         problems.append(f"not a tool result: {answer}")
-        return Outcome(seconds, problems=problems)
+        return Outcome(seconds, problems=problems, stderr=server.stderr)
     if not result["isError"]:
-        return Outcome(seconds, result=result["structuredContent"], problems=problems)
+        return Outcome(seconds, result=result["structuredContent"], problems=problems,
+                       stderr=server.stderr)
     document = json.loads(result["content"][0]["text"])
-    return Outcome(seconds, error=error_of(document, problems), problems=problems)
+    return Outcome(seconds, error=error_of(document, problems), problems=problems,
+                   stderr=server.stderr)
 
 
 def run(command, data_dir, home, timeout):
@@ -259,7 +347,7 @@ class Scenario:
     """One fake data center in `directory` with `changes` to the account and `rules` injected,
     and a data directory seeded for it."""
 
-    def __init__(self, directory, changes=None, rules=()):
+    def __init__(self, directory, changes=None, rules=(), signed_out=False):
         os.makedirs(directory)
         self.home = os.path.join(directory, "home")
         os.mkdir(self.home)
@@ -268,20 +356,39 @@ class Scenario:
         account["inject"] = list(rules)
         self.dc = FakeDc(directory, account)
         self.data_dir = os.path.join(directory, "data")
-        self.dc.seed(self.data_dir, "--keys", "all")
+        seed = ("--no-self", "--no-update-state") if signed_out else ()
+        self.dc.seed(self.data_dir, "--keys", "all", *seed)
         self.document_sha256 = next(f["sha256"] for f in self.dc.ready["files"]
                                     if f["location"] == "document:6000")
+
+    def secrets(self):
+        """What must never reach stderr: the API hash, the two-step password, the auth keys, and
+        the login tokens the program redeemed (hex and the base64url of a login link)."""
+        found = [API_ENV["TELEGRAM_API_HASH"], PASSWORD]
+        found += [dc["auth_key"] for dc in self.dc.ready["dcs"]]
+        for entry in self.dc.requests():
+            if entry["method"] == "auth.importLoginToken":
+                token = bytes.fromhex(entry["params"]["token"]["hex"])
+                found += [token.hex(), base64.urlsafe_b64encode(token).decode().rstrip("=")]
+        return found
 
     def run(self, command, timeout):
         outcome = run(command, self.data_dir, self.home, timeout)
         outcome.problems += leftovers(self.data_dir, self.document_sha256)
+        # The working directory is the user's: a run leaves nothing there, not even the QR
+        # code's SVG file of a login that failed.
+        outcome.problems += [f"left in the working directory: {name}"
+                             for name in os.listdir(self.home)]
+        outcome.problems += [f"a secret on stderr: {secret[:8]}..." for secret in self.secrets()
+                             if secret.lower() in outcome.stderr.lower()]
         return outcome
 
-    def usable_afterwards(self):
-        """Problems of a plain `status` run after the fault (every rule was spent)."""
+    def usable_afterwards(self, authorized=True):
+        """Problems of a plain `status` run after the fault (every rule was spent): it answers,
+        signed in unless `authorized` is false."""
         after = run(COMMANDS[0], self.data_dir, self.home, timeout=30)
         problems = [f"afterwards: {p}" for p in after.problems]
-        if after.result is None or after.result.get("authorized") is not True:
+        if after.result is None or after.result.get("authorized") is not authorized:
             problems.append(f"afterwards status gave {after.result} {after.error}")
         return problems
 

@@ -35,40 +35,52 @@ def migration(command):
     return {"error": "USER_MIGRATE_4"}
 
 
+def fault_for(command, fault):
+    """The account changes, the injected action and the expected outcome of `fault` for
+    `command`, or None where the fault does not apply."""
+    changes, action, expected = FAULTS[fault]
+    changes = {**(command.signing_in or {}), **changes}
+    if action == "migrate" and command.signing_in:
+        # Telegram moves a login by its own redirection, which the moved login already follows.
+        if "login" in changes:
+            return None
+        return {**changes, "login": {"migrate_to": 4}}, None, expected
+    if action == "migrate":
+        action = migration(command)
+    return changes, action, expected
+
+
 class FaultInjection(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.TemporaryDirectory(prefix="vintorak-faults-")
         self.addCleanup(self.directory.cleanup)
 
     def case(self, number, command, fault):
-        changes, action, expected = FAULTS[fault]
-        if action == "migrate":
-            action = migration(command)
+        changes, action, expected = fault_for(command, fault)
         rules = [command.rule(**action)] if action else []
 
         def run():
-            scenario = Scenario(os.path.join(self.directory.name, str(number)), changes, rules)
+            scenario = Scenario(os.path.join(self.directory.name, str(number)), changes, rules,
+                                signed_out=command.signing_in is not None)
             try:
                 outcome = scenario.run(command, timeout=SECONDS + 30)
-                outcome.problems += scenario.usable_afterwards()
-                injected = [r for r in scenario.dc.requests() if r.get("injected")]
-                skew_noticed = [r for r in scenario.dc.requests("service")
-                                if r["method"] == "bad_msg_notification"
-                                and r["error_code"] in (16, 17)]
-                return command, fault, expected, outcome, (injected if action else skew_noticed)
+                # A login that failed leaves the session signed out, and usable as such.
+                signed_in = command.signing_in is None or outcome.result is not None
+                outcome.problems += scenario.usable_afterwards(authorized=signed_in)
+                return command, fault, expected, outcome, evidence(scenario, fault, action)
             finally:
                 scenario.stop()
         return run
 
     def test_every_command_under_every_fault(self):
         cases = [self.case(i * len(FAULTS) + j, command, fault)
-                 for i, command in enumerate(COMMANDS) for j, fault in enumerate(FAULTS)]
+                 for i, command in enumerate(COMMANDS) for j, fault in enumerate(FAULTS)
+                 if fault_for(command, fault) is not None]
         for command, fault, expected, outcome, applied in run_all(cases, workers=4):
             with self.subTest(command=command.name, fault=fault):
                 self.assertEqual(outcome.problems, [])
                 self.assertLess(outcome.seconds, SECONDS)
-                # The fault reached the program: the rule was applied once, or the skewed
-                # clock made the data center refuse a message ID.
+                # The fault reached the program.
                 self.assertTrue(applied, "the fault did not happen")
                 if FAULTS[fault][1] is not None:
                     self.assertEqual(len(applied), 1)
@@ -76,11 +88,24 @@ class FaultInjection(unittest.TestCase):
                     self.assertIsNotNone(outcome.result, outcome.error)
                     if "path" in outcome.result:
                         self.assertTrue(os.path.isfile(outcome.result["path"]))
+                    if command.signing_in:
+                        self.assertIs(outcome.result["authorized"], True)
                 else:
                     self.assertIsNotNone(outcome.error, outcome.result)
                     self.assertIn(expected, outcome.error["message"])
                 if fault == "short flood wait":
                     self.assertGreaterEqual(outcome.seconds, 2)
+
+
+def evidence(scenario, fault, action):
+    """What shows that the fault reached the program: the rule applied, the login moved to
+    another data center, or the skewed clock making the data center refuse a message ID."""
+    if action:
+        return [r for r in scenario.dc.requests() if r.get("injected")]
+    if FAULTS[fault][1] == "migrate":
+        return [e for e in scenario.dc.requests("login") if e["event"] == "home_dc"]
+    return [r for r in scenario.dc.requests("service")
+            if r["method"] == "bad_msg_notification" and r["error_code"] in (16, 17)]
 
 
 if __name__ == "__main__":

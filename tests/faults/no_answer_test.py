@@ -1,7 +1,7 @@
 """Every command and MCP tool when Telegram never answers one of its requests: the request's own
-timeout (45 s, 30 s for the one-shot status's profile) ends the run with the documented error,
-and nothing is left behind. The cases run side by side, so the whole file waits out one
-timeout."""
+timeout (45 s; 30 s for the one-shot status's profile and for a login's password requests; the
+time limit given to a login's QR phase) ends the run with the documented error, and nothing is
+left behind. The cases run side by side, so the whole file waits out one timeout."""
 
 import os
 import tempfile
@@ -21,10 +21,13 @@ class NoAnswer(unittest.TestCase):
     def case(self, number, command):
         def run():
             scenario = Scenario(os.path.join(self.directory.name, str(number)),
-                                rules=[command.rule(no_answer=True)])
+                                command.signing_in, [command.rule(no_answer=True)],
+                                signed_out=command.signing_in is not None)
             try:
                 outcome = scenario.run(command, timeout=command.request_timeout + SLACK + 30)
-                outcome.problems += scenario.usable_afterwards()
+                # A login that timed out leaves the session signed out.
+                outcome.problems += scenario.usable_afterwards(
+                    authorized=command.signing_in is None)
                 return command, outcome
             finally:
                 scenario.stop()

@@ -72,6 +72,17 @@ asio::awaitable<std::size_t> first_chunk_only(mtproto::net::Client client, std::
   co_return first ? first->size() : 0;
 }
 
+// The first chunk, kept after its download is gone.
+asio::awaitable<std::optional<mtproto::net::FileChunk>> kept_first_chunk(
+    mtproto::net::Client client, std::int64_t id, std::int64_t announced) {
+  std::optional<mtproto::net::FileChunk> chunk;
+  {
+    FileDownload download(client, co_await asio::this_coro::executor, 2, document(id), announced);
+    chunk = co_await download.next();
+  }
+  co_return chunk;
+}
+
 TEST(FileDownload, EndsAtAShortChunkOrAtTheAnnouncedSize) {
   FakeDc dc(files_account());
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
@@ -134,6 +145,20 @@ TEST(FileDownload, DroppedDownloadLeavesThePoolWorking) {
   EXPECT_EQ(pool.run(first_chunk_only(pool.client(), 3, 2 * kFileChunkSize)), kFileChunkSize);
   EXPECT_EQ(pool.run(chunk_sizes(pool.client(), 1, kFileChunkSize)),
             std::to_string(kFileChunkSize) + " ");
+}
+
+// A chunk's bytes stay where they were received; the chunk keeps that packet alive after the
+// download has ended and while later packets arrive.
+TEST(FileDownload, ChunkKeepsItsBytesAfterItsDownload) {
+  FakeDc dc(files_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  const auto chunk = pool.run(kept_first_chunk(pool.client(), 1, kFileChunkSize));
+  ASSERT_TRUE(chunk);
+  EXPECT_EQ(pool.run(chunk_sizes(pool.client(), 3, 2 * kFileChunkSize)),
+            std::to_string(kFileChunkSize) + " " + std::to_string(kFileChunkSize) + " ");
+  // Document 1 is exactly one chunk long.
+  EXPECT_EQ(test_support::to_hex(mtproto::crypto::sha256(*chunk)),
+            dc.ready()["files"][0]["sha256"].get<std::string>());
 }
 
 TEST(FileDownload, ChunkLongerThanAskedIsAnError) {

@@ -9,8 +9,8 @@ namespace app {
 // The service belongs to this one listing: it and its client are gone before the page is
 // printed.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
-asio::awaitable<nlohmann::json> run_chats(config::Config config, const cli::Chats& args,
-                                          const Runtime& runtime) {
+asio::awaitable<CommandResult> run_chats(config::Config config, const cli::Chats& args,
+                                         const Runtime& runtime) {
   models::ListChatsRequest request;
   request.query = args.query;
   request.limit = args.limit;

@@ -9,8 +9,8 @@ namespace app {
 // The service belongs to this one download: it and its client are gone before the result is
 // printed.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
-asio::awaitable<nlohmann::json> run_media(config::Config config, const cli::Media& args,
-                                          const Runtime& runtime) {
+asio::awaitable<CommandResult> run_media(config::Config config, const cli::Media& args,
+                                         const Runtime& runtime) {
   models::DownloadMediaRequest request;
   request.asset_id = args.asset_id;
   request.max_bytes = args.max_bytes;

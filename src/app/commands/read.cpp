@@ -8,8 +8,8 @@ namespace app {
 
 // The service belongs to this one read: it and its client are gone before the page is printed.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
-asio::awaitable<nlohmann::json> run_read(config::Config config, const cli::Read& args,
-                                         const Runtime& runtime) {
+asio::awaitable<CommandResult> run_read(config::Config config, const cli::Read& args,
+                                        const Runtime& runtime) {
   models::ReadChatRequest request;
   request.chat = args.chat;
   request.count = args.count;
@@ -24,7 +24,7 @@ asio::awaitable<nlohmann::json> run_read(config::Config config, const cli::Read&
     service::Service service(std::move(config), runtime.workers);
     page = co_await service.read_chat(std::move(request));
   }
-  co_return page.serialize();
+  co_return page;
 }
 
 }  // namespace app

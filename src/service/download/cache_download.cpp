@@ -43,7 +43,7 @@ asio::awaitable<std::uint64_t> download_into_cache(
 
   std::uint64_t total = 0;
   for (;;) {
-    std::optional<mtproto::Bytes> chunk = co_await mtproto::async::with_timeout(
+    std::optional<mtproto::net::FileChunk> chunk = co_await mtproto::async::with_timeout(
         download.next(), chunk_timeout, "Telegram media download timed out");
     if (!chunk) break;
     if (chunk->size() > max_bytes - total) {
@@ -51,6 +51,7 @@ asio::awaitable<std::uint64_t> download_into_cache(
           fmt::format("Media exceeds max_bytes={}; partial download removed", max_bytes));
     }
     total += chunk->size();
+    // The chunk still sits in the packet it arrived in, and goes to the file from there.
     auto write = [fd = partial.fd(), bytes = std::move(*chunk)] { os::write_file(fd, bytes); };
     co_await os::run_blocking(std::move(write));
   }

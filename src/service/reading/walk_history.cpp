@@ -10,6 +10,8 @@ asio::awaitable<WalkedHistory> walk_history(mtproto::net::Client client, ChatAcc
                                             std::string chat, WalkRules rules, HistoryOffset start,
                                             std::chrono::steady_clock::duration timeout) {
   WalkedHistory walked{HistoryWalk(rules), {}};
+  // Room for a full page at once: growing copies every record and touches fresh memory twice.
+  walked.records.reserve(rules.capacity);
   HistoryIterator history(std::move(client), access, start, timeout);
   while (walked.walk.wants_message()) {
     const std::optional<HistoryMessage> next = co_await history.next();

@@ -86,7 +86,7 @@ export class DataCenter {
   pushUpdates(updates, { userId = null, keyRecord = null } = {}) {
     const body = this.fake.encodeUpdates(updates);
     for (const session of this.sessions.values()) {
-      if (!session.connection || session.connection.closed) continue;
+      if (!session.connection || session.connection.closed || !session.calledApi) continue;
       if (userId !== null && session.keyRecord.userId !== userId) continue;
       if (keyRecord !== null && session.keyRecord !== keyRecord) continue;
       session.queue(body, { contentRelated: true });

@@ -125,6 +125,10 @@ export class FakeDc {
       connection.refuseSalt(session, { msgId, seqNo }, { unread: true });
       return;
     }
+    // From its first API call on, the session gets the account's updates, as with Telegram;
+    // one that only had messages refused (a client that restarted its session after a clock
+    // correction leaves one behind) gets none.
+    session.calledApi = true;
     this.run({ dc, connection, session, msgId, method, params: inner, wrappers, action }).catch((err) => {
       this.log.write({ dc: dc.id, conn: connection.id, kind: 'server_error', method, message: String(err.stack ?? err) });
       if (!this.quiet) process.stderr.write(`fake DC ${dc.id}: ${method} failed: ${err.stack ?? err}\n`);

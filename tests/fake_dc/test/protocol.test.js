@@ -191,6 +191,25 @@ describe('encrypted session', () => {
     session.close();
   });
 
+  test('updates are pushed only to sessions that called the API', async () => {
+    // A session with nothing but service messages, as a client leaves behind when it starts
+    // a new session after a clock correction, is no subscriber.
+    const session = await openSession(fake, 2);
+    await session.invoke({ _: 'mt_ping', pingId: Long.fromNumber(3) });
+    const updateShort = schema().entry('updateShort').id;
+    const push = () => fake.dc(2).pushUpdates({ _: 'updateShort', update: { _: 'updateLoginToken' }, date: 0 });
+    const waitForUpdate = async () => {
+      for (let i = 0; i < 50 && !session.received.some((m) => m.id === updateShort); i++) await new Promise((r) => setTimeout(r, 10));
+      return session.received.some((m) => m.id === updateShort);
+    };
+    push();
+    assert.equal(await waitForUpdate(), false);
+    await session.invoke({ _: 'updates.getState' });
+    push();
+    assert.equal(await waitForUpdate(), true);
+    session.close();
+  });
+
   test('the request log holds the decoded request with its wrappers', async () => {
     const session = await openSession(fake, 2);
     await session.invoke(withLayer({ _: 'messages.getHistory', peer: { _: 'inputPeerUser', userId: 2000, accessHash: Long.fromNumber(8002) }, offsetId: 0, offsetDate: 0, addOffset: 0, limit: 100, maxId: 0, minId: 0, hash: Long.ZERO }, { deviceModel: 'vintorak CLI / MCP', appVersion: '0.1.0' }));

@@ -22,7 +22,7 @@ struct MainThreadRun {
 
 template <typename Fail>
 MainThreadRun run_failing_command(Fail fail) {
-  auto command = [fail]() -> asio::awaitable<nlohmann::json> {
+  auto command = [fail]() -> asio::awaitable<CommandResult> {
     fail();
     co_return nlohmann::json::object();
   };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -97,33 +98,43 @@ TEST(PrintJson, TextRules) {
             "\"text\":\"Зувра 🙂\"}\n");
 }
 
+// Both kinds of result: a JSON value, and a message page that writes its own text.
+std::vector<CommandResult> results() {
+  return {nlohmann::json{{"authorized", false}}, models::MessagePage{}};
+}
+
 TEST(PrintResult, ClosedReaderIsSilentSuccess) {
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
-  ::close(pipe_fds[0]);
-  const auto previous = std::signal(SIGPIPE, SIG_IGN);
-  int status = -1;
-  const Captured captured = capture([&] {
-    const Redirect to_pipe(STDOUT_FILENO, pipe_fds[1]);
-    status = print_result({{"authorized", false}}, false);
-  });
-  std::signal(SIGPIPE, previous);
-  ::close(pipe_fds[1]);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(captured.err, "");
+  for (const CommandResult& result : results()) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    ::close(pipe_fds[0]);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    int status = -1;
+    const Captured captured = capture([&] {
+      const Redirect to_pipe(STDOUT_FILENO, pipe_fds[1]);
+      status = print_result(result, false);
+    });
+    std::signal(SIGPIPE, previous);
+    ::close(pipe_fds[1]);
+    EXPECT_EQ(status, 0) << result.index();
+    EXPECT_EQ(captured.err, "") << result.index();
+  }
 }
 
 TEST(PrintResult, OtherWriteFailureIsReported) {
-  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(full, 0);
-  int status = -1;
-  const Captured captured = capture([&] {
-    const Redirect to_full(STDOUT_FILENO, full);
-    status = print_result({{"authorized", false}}, true);
-  });
-  ::close(full);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(captured.err, "Unable to write JSON output: No space left on device\n");
+  for (const CommandResult& result : results()) {
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    int status = -1;
+    const Captured captured = capture([&] {
+      const Redirect to_full(STDOUT_FILENO, full);
+      status = print_result(result, true);
+    });
+    ::close(full);
+    EXPECT_EQ(status, 1) << result.index();
+    EXPECT_EQ(captured.err, "Unable to write JSON output: No space left on device\n")
+        << result.index();
+  }
 }
 
 // Help and version text answer their request as a result does: a reader that went away is
