@@ -13,7 +13,7 @@
 # CMakeLists.txt (SKIP_UNITY_BUILD_INCLUSION).
 function(vintorak_unity_batches target size)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # Test executables: batches of 6 by default. Inlining across a batch makes GCC 12 report its known
