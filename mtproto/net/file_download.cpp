@@ -136,7 +136,7 @@ FileDownload::~FileDownload() {
 
 FileDownload::FileDownload(FileDownload&&) noexcept = default;
 
-asio::awaitable<std::optional<FileChunk>> FileDownload::next() {
+asio::awaitable<std::optional<SharedBytes>> FileDownload::next() {
   State& state = *state_;
   if (state.ended) co_return std::nullopt;
   while (state.may_request()) state.request_next();
@@ -151,7 +151,7 @@ asio::awaitable<std::optional<FileChunk>> FileDownload::next() {
                 (state.announced_size && state.received >= *state.announced_size);
   if (state.ended) state.abandon_requests();
   if (size == 0) co_return std::nullopt;
-  co_return FileChunk(std::move(arrival.bytes));
+  co_return std::move(arrival.bytes);
 }
 
 }  // namespace mtproto::net

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <utility>
 
 #include "mtproto/bytes.h"
 #include "mtproto/net/client.h"
@@ -21,21 +20,6 @@ inline constexpr std::int32_t kFileChunkSize = 512 * 1024;
 // trip is not paid for every chunk. Memory holds at most this many chunks in addition to the
 // one handed out.
 inline constexpr int kChunkRequestsInFlight = 2;
-
-// A chunk of a file as it arrived: its bytes stay inside the received packet, which the chunk
-// keeps alive, so handing it on copies nothing.
-class FileChunk {
- public:
-  explicit FileChunk(SharedBytes bytes) : bytes_(std::move(bytes)) {}
-
-  ByteView view() const { return bytes_.view(); }
-  std::size_t size() const { return bytes_.size(); }
-  // Wherever bytes are read (a digest, a write), the chunk serves as they are.
-  operator ByteView() const { return bytes_.view(); }
-
- private:
-  SharedBytes bytes_;
-};
 
 // One file read in order from its start, a chunk at a time, on the file's data center. Each
 // chunk is handed out as it arrives, so memory stays flat whatever the file's size. The file
@@ -54,10 +38,11 @@ class FileDownload {
   FileDownload& operator=(FileDownload&&) = delete;
   FileDownload(const FileDownload&) = delete;
 
-  // The next chunk in file order, or nothing once the file has ended. Throws mtproto::Error:
-  // the request's failure, a CDN redirect, a chunk longer than asked. Call it again only after
-  // the previous call has finished; the download must outlive each call.
-  asio::awaitable<std::optional<FileChunk>> next();
+  // The next chunk in file order, or nothing once the file has ended. Its bytes stay inside the
+  // packet they were received in, which the chunk keeps alive, so handing it on copies nothing.
+  // Throws mtproto::Error: the request's failure, a CDN redirect, a chunk longer than asked. Call
+  // it again only after the previous call has finished; the download must outlive each call.
+  asio::awaitable<std::optional<SharedBytes>> next();
 
  private:
   struct State;

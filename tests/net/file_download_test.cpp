@@ -55,7 +55,7 @@ asio::awaitable<std::string> file_digest(mtproto::net::Client client, std::int64
   const auto executor = co_await asio::this_coro::executor;
   FileDownload download(client, executor, 2, document(id), announced);
   mtproto::crypto::Sha256 digest;
-  while (auto chunk = co_await download.next()) digest.update(*chunk);
+  while (auto chunk = co_await download.next()) digest.update(chunk->view());
   const auto sum = digest.finish();
   co_return test_support::to_hex(sum);
 }
@@ -73,9 +73,10 @@ asio::awaitable<std::size_t> first_chunk_only(mtproto::net::Client client, std::
 }
 
 // The first chunk, kept after its download is gone.
-asio::awaitable<std::optional<mtproto::net::FileChunk>> kept_first_chunk(
-    mtproto::net::Client client, std::int64_t id, std::int64_t announced) {
-  std::optional<mtproto::net::FileChunk> chunk;
+asio::awaitable<std::optional<mtproto::SharedBytes>> kept_first_chunk(mtproto::net::Client client,
+                                                                      std::int64_t id,
+                                                                      std::int64_t announced) {
+  std::optional<mtproto::SharedBytes> chunk;
   {
     FileDownload download(client, co_await asio::this_coro::executor, 2, document(id), announced);
     chunk = co_await download.next();
@@ -157,7 +158,7 @@ TEST(FileDownload, ChunkKeepsItsBytesAfterItsDownload) {
   EXPECT_EQ(pool.run(chunk_sizes(pool.client(), 3, 2 * kFileChunkSize)),
             std::to_string(kFileChunkSize) + " " + std::to_string(kFileChunkSize) + " ");
   // Document 1 is exactly one chunk long.
-  EXPECT_EQ(test_support::to_hex(mtproto::crypto::sha256(*chunk)),
+  EXPECT_EQ(test_support::to_hex(mtproto::crypto::sha256(chunk->view())),
             dc.ready()["files"][0]["sha256"].get<std::string>());
 }
 

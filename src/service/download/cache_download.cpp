@@ -43,7 +43,7 @@ asio::awaitable<std::uint64_t> download_into_cache(
 
   std::uint64_t total = 0;
   for (;;) {
-    std::optional<mtproto::net::FileChunk> chunk = co_await mtproto::async::with_timeout(
+    std::optional<mtproto::SharedBytes> chunk = co_await mtproto::async::with_timeout(
         download.next(), chunk_timeout, "Telegram media download timed out");
     if (!chunk) break;
     if (chunk->size() > max_bytes - total) {
@@ -52,7 +52,9 @@ asio::awaitable<std::uint64_t> download_into_cache(
     }
     total += chunk->size();
     // The chunk still sits in the packet it arrived in, and goes to the file from there.
-    auto write = [fd = partial.fd(), bytes = std::move(*chunk)] { os::write_file(fd, bytes); };
+    auto write = [fd = partial.fd(), bytes = std::move(*chunk)] {
+      os::write_file(fd, bytes.view());
+    };
     co_await os::run_blocking(std::move(write));
   }
   if (announced_size && total != *announced_size) {
