@@ -118,11 +118,16 @@ function buildValue(value, type, modifiers, depth) {
   }
 }
 
+// What buildObject made carries this mark, so that an object kept from an earlier answer
+// (a message that page after page of history repeats) passes through unchanged.
+const BUILT = Symbol('built');
+
 // Normalizes one TL object (`_` the schema name; camelCase keys, or the schema's own
 // snake_case ones as account files may spell them) for the writer.
 export function buildObject(value, depth = 0) {
+  if (value[BUILT]) return value;
   const entry = schema().entry(value._);
-  const out = { _: entry.name };
+  const out = { _: entry.name, [BUILT]: true };
   for (const arg of entry.arguments) {
     if (arg.type === '#') continue;
     const given = value[arg.key] ?? value[arg.name];
