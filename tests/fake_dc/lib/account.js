@@ -9,7 +9,7 @@ import { withGenerated } from './large_account.js';
 import { mediaOf, messageObject, senderKey } from './message_object.js';
 import { parsePeerKey } from './peer_key.js';
 import { Peers } from './peers.js';
-import { buildObject } from './tl_encoder.js';
+import { serializedObject } from './tl_encoder.js';
 
 const NO_HISTORY = new History();
 
@@ -54,8 +54,8 @@ export class Account {
     return file ? { file, bytes: fileContent(file) } : null;
   }
 
-  // Normalized for the writer once per message and chat: answers repeat the same messages
-  // (every history page, every dialog's top message), and an edit replaces the description.
+  // Written once per message and chat: answers repeat the same messages (every history page,
+  // every dialog's top message), and an edit replaces the description.
   messageObject(chatKey, m) {
     let byChat = this.builtMessages.get(m);
     if (!byChat) {
@@ -64,7 +64,7 @@ export class Account {
     }
     let built = byChat.get(chatKey);
     if (!built) {
-      built = buildObject(messageObject(this, chatKey, m));
+      built = serializedObject(messageObject(this, chatKey, m));
       byChat.set(chatKey, built);
     }
     return built;

@@ -118,8 +118,8 @@ function buildValue(value, type, modifiers, depth) {
   }
 }
 
-// What buildObject made carries this mark, so that an object kept from an earlier answer
-// (a message that page after page of history repeats) passes through unchanged.
+// What buildObject made carries this mark, so that an object kept from an earlier answer passes
+// through unchanged.
 const BUILT = Symbol('built');
 
 // Normalizes one TL object (`_` the schema name; camelCase keys, or the schema's own
@@ -140,9 +140,19 @@ export function buildObject(value, depth = 0) {
   return out;
 }
 
+// An object kept as its bytes, which the writer copies where the object goes: answers repeat
+// the same messages (every history page, every dialog's top message).
+const SERIALIZED = 'fake_dc.serialized';
+const writers = { ...writerMap, [SERIALIZED]: (writer, value) => writer.raw(value.bytes) };
+
 export function serializeObject(value) {
   const built = buildObject(value);
-  return Buffer.from(TlBinaryWriter.serializeObject(writerMap, built));
+  return Buffer.from(TlBinaryWriter.serializeObject(writers, built));
+}
+
+// `value` written now, to be placed in later answers as it is.
+export function serializedObject(value) {
+  return { _: SERIALIZED, bytes: serializeObject(value), [BUILT]: true };
 }
 
 function u32(value) {
