@@ -29,7 +29,7 @@ export class Account {
     this.selfId = this.peers.selfId;
     this.files = new Map();
     for (const f of d.files ?? []) this.files.set(f.location, { ...f });
-    this.builtMessages = new WeakMap();
+    this.writtenMessages = new WeakMap();
     this.histories = new Map();
     for (const [key, list] of Object.entries(d.messages ?? {})) {
       this.peers.entry(key);
@@ -57,17 +57,17 @@ export class Account {
   // Written once per message and chat: answers repeat the same messages (every history page,
   // every dialog's top message), and an edit replaces the description.
   messageObject(chatKey, m) {
-    let byChat = this.builtMessages.get(m);
+    let byChat = this.writtenMessages.get(m);
     if (!byChat) {
       byChat = new Map();
-      this.builtMessages.set(m, byChat);
+      this.writtenMessages.set(m, byChat);
     }
-    let built = byChat.get(chatKey);
-    if (!built) {
-      built = serializedObject(messageObject(this, chatKey, m));
-      byChat.set(chatKey, built);
+    let written = byChat.get(chatKey);
+    if (!written) {
+      written = serializedObject(messageObject(this, chatKey, m));
+      byChat.set(chatKey, written);
     }
-    return built;
+    return written;
   }
 
   mentionedPeers(chatKey, m) {

@@ -118,16 +118,15 @@ function buildValue(value, type, modifiers, depth) {
   }
 }
 
-// What buildObject made carries this mark, so that an object kept from an earlier answer passes
-// through unchanged.
-const BUILT = Symbol('built');
+// An object kept as its bytes (serializedObject), which the writer copies where the object goes.
+const SERIALIZED = 'fake_dc.serialized';
 
 // Normalizes one TL object (`_` the schema name; camelCase keys, or the schema's own
 // snake_case ones as account files may spell them) for the writer.
 export function buildObject(value, depth = 0) {
-  if (value[BUILT]) return value;
+  if (value._ === SERIALIZED) return value;
   const entry = schema().entry(value._);
-  const out = { _: entry.name, [BUILT]: true };
+  const out = { _: entry.name };
   for (const arg of entry.arguments) {
     if (arg.type === '#') continue;
     const given = value[arg.key] ?? value[arg.name];
@@ -140,9 +139,6 @@ export function buildObject(value, depth = 0) {
   return out;
 }
 
-// An object kept as its bytes, which the writer copies where the object goes: answers repeat
-// the same messages (every history page, every dialog's top message).
-const SERIALIZED = 'fake_dc.serialized';
 const writers = { ...writerMap, [SERIALIZED]: (writer, value) => writer.raw(value.bytes) };
 
 export function serializeObject(value) {
@@ -150,9 +146,10 @@ export function serializeObject(value) {
   return Buffer.from(TlBinaryWriter.serializeObject(writers, built));
 }
 
-// `value` written now, to be placed in later answers as it is.
+// `value` written now, to be placed in later answers as it is: answers repeat the same messages
+// (every history page, every dialog's top message).
 export function serializedObject(value) {
-  return { _: SERIALIZED, bytes: serializeObject(value), [BUILT]: true };
+  return { _: SERIALIZED, bytes: serializeObject(value) };
 }
 
 function u32(value) {
