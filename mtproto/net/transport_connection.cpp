@@ -20,9 +20,10 @@ std::string describe(const asio::ip::tcp::endpoint& endpoint) {
 
 }  // namespace
 
-TransportConnection::TransportConnection(asio::ip::tcp::socket socket,
+TransportConnection::TransportConnection(asio::ip::tcp::socket socket, const Header& header,
                                          transport::Obfuscation obfuscation, Options options)
     : socket_(std::move(socket)),
+      header_(header),
       obfuscation_(std::move(obfuscation)),
       options_(options),
       reader_(options.framing, options.max_frame_bytes) {}
@@ -37,15 +38,10 @@ asio::awaitable<std::unique_ptr<TransportConnection>> TransportConnection::open(
     rethrow_with_context("Cannot connect to Telegram at " + describe(endpoint));
   }
 
-  std::array<std::uint8_t, transport::Obfuscation::kHeaderSize> header;
+  Header header;
   auto obfuscation = transport::Obfuscation::start_client(options.framing, dc_id, header);
-  try {
-    co_await asio::async_write(socket, asio::buffer(header), asio::use_awaitable);
-  } catch (const std::exception&) {
-    rethrow_with_context("Cannot connect to Telegram at " + describe(endpoint));
-  }
   co_return std::unique_ptr<TransportConnection>(
-      new TransportConnection(std::move(socket), std::move(obfuscation), options));
+      new TransportConnection(std::move(socket), header, std::move(obfuscation), options));
 }
 
 asio::awaitable<void> TransportConnection::send(ByteView payload) {
@@ -58,8 +54,12 @@ asio::awaitable<void> TransportConnection::send(ByteView payload) {
   }
   Bytes frame = transport::encode_frame(options_.framing, payload, padding);
   obfuscation_.encrypt(frame);
+  // The header goes first, in the same write as the first frame.
+  const std::array<asio::const_buffer, 2> buffers{
+      asio::buffer(header_, header_sent_ ? 0 : header_.size()), asio::buffer(frame)};
+  header_sent_ = true;
   try {
-    co_await asio::async_write(socket_, asio::buffer(frame), asio::use_awaitable);
+    co_await asio::async_write(socket_, buffers, asio::use_awaitable);
   } catch (const std::exception&) {
     rethrow_with_context("Connection to Telegram lost");
   }

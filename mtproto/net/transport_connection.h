@@ -21,8 +21,9 @@ class TransportConnection {
     std::size_t max_frame_bytes = transport::FrameReader::default_max_frame_bytes;
   };
 
-  // Connects and sends the obfuscation header. Errors become mtproto::Error
-  // with the endpoint in the message.
+  // Connects and prepares the obfuscation header, which leaves with the first packet: one
+  // write and one wake-up of the server instead of two. Errors become mtproto::Error with the
+  // endpoint in the message.
   static asio::awaitable<std::unique_ptr<TransportConnection>> open(
       asio::ip::tcp::endpoint endpoint, std::int16_t dc_id, Options options);
 
@@ -38,10 +39,14 @@ class TransportConnection {
   void close();
 
  private:
-  TransportConnection(asio::ip::tcp::socket socket, transport::Obfuscation obfuscation,
-                      Options options);
+  using Header = std::array<std::uint8_t, transport::Obfuscation::kHeaderSize>;
+
+  TransportConnection(asio::ip::tcp::socket socket, const Header& header,
+                      transport::Obfuscation obfuscation, Options options);
 
   asio::ip::tcp::socket socket_;
+  Header header_;
+  bool header_sent_ = false;
   transport::Obfuscation obfuscation_;
   Options options_;
   transport::FrameReader reader_;
