@@ -84,8 +84,7 @@ struct FileDownload::State {
 
   // The arrival for `offset`; others that come first wait in `early`. Without a deadline it
   // waits as long as it takes.
-  asio::awaitable<Arrival> arrival_at(std::int64_t offset,
-                                      const std::optional<Deadline>& deadline) {
+  asio::awaitable<Arrival> arrival_at(std::int64_t offset, std::optional<Deadline> deadline) {
     for (auto it = early.begin(); it != early.end(); ++it) {
       if (it->offset != offset) continue;
       Arrival found = std::move(*it);
@@ -95,9 +94,8 @@ struct FileDownload::State {
     for (;;) {
       std::optional<Arrival> arrival;
       if (deadline) {
-        std::string message = deadline->message;
         arrival = co_await arrivals.receive_for(deadline->at - std::chrono::steady_clock::now(),
-                                                std::move(message));
+                                                deadline->message);
       } else {
         arrival = co_await arrivals.receive();
       }
@@ -163,7 +161,7 @@ asio::awaitable<std::optional<SharedBytes>> FileDownload::next_until(
   if (state.ended) co_return std::nullopt;
   while (state.may_request()) state.request_next();
 
-  Arrival arrival = co_await state.arrival_at(state.in_flight.front().offset, deadline);
+  Arrival arrival = co_await state.arrival_at(state.in_flight.front().offset, std::move(deadline));
   state.in_flight.pop_front();
   if (arrival.error) std::rethrow_exception(arrival.error);
 
