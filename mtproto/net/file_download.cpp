@@ -83,7 +83,8 @@ struct FileDownload::State {
   }
 
   // The arrival for `offset`; others that come first wait in `early`. Without a deadline it
-  // waits as long as it takes.
+  // waits as long as it takes. The deadline is the awaiting call's.
+  // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): lent
   asio::awaitable<Arrival> arrival_at(std::int64_t offset,
                                       const std::optional<Deadline>& deadline) {
     for (auto it = early.begin(); it != early.end(); ++it) {
