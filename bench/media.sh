@@ -128,8 +128,8 @@ with tempfile.TemporaryDirectory(prefix="vintorak-media-bench-") as work:
                   f"(median {statistics.median(r['rss'] for r in runs_of_size):.1f})")
             chunks = size / CHUNK
             print(f"          per 512 KiB chunk: context switches "
-                  f"{spread(r['switches'] / chunks for r in runs_of_size, '{:.1f}')}, "
-                  f"page faults {spread(r['faults'] / chunks for r in runs_of_size, '{:.1f}')}")
+                  f"{spread([r['switches'] / chunks for r in runs_of_size], '{:.1f}')}, "
+                  f"page faults {spread([r['faults'] / chunks for r in runs_of_size], '{:.1f}')}")
         small, large = (statistics.median(r["cpu"] for r in samples[s]) for s in sorted(samples))
         steady = (large - small) / ((max(samples) - min(samples)) / GiB)
         print(f"steady state (256 MiB run beyond the 16 MiB run): {steady:.3f} CPU s/GiB = "
