@@ -1,6 +1,7 @@
 #include "service/media/asset_ref.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 #include "mtproto/utf8.h"
 #include "service/peers/chat_id.h"
