@@ -2,7 +2,8 @@
 # `vintorak media` downloading a 16 MiB and a 256 MiB document from the fake data center on
 # loopback, each run from process start to the renamed, synced cache file: wall throughput,
 # the client's CPU seconds per GiB (user and system) next to the crypto floor measured in the
-# same run, and the peak resident memory, which must not grow with the file. Then a 64 MiB
+# same run, the context switches and page faults per chunk (hand-offs between threads, fresh
+# buffers), and the peak resident memory, which must not grow with the file. Then a 64 MiB
 # download over a slow link (each chunk answer held back 30 ms), where the chunk requests kept
 # in flight pay off.
 #
@@ -44,6 +45,7 @@ GiB = 1 << 30
 # media ID -> size; the message IDs follow in this order from 1.
 SIZES = {7016: 16 * MiB, 7256: 256 * MiB, 7064: 64 * MiB}
 SLOW_LINK_MS = 30
+CHUNK = 512 * 1024
 
 
 def token(message, media):
@@ -83,7 +85,9 @@ def download(data_dir, asset):
         raise SystemExit(f"download failed: {out!r}")
     os.unlink(result["path"])
     return {"wall": wall, "user": usage.ru_utime, "system": usage.ru_stime,
-            "cpu": usage.ru_utime + usage.ru_stime, "rss": usage.ru_maxrss * 1024 / 1e6}
+            "cpu": usage.ru_utime + usage.ru_stime, "rss": usage.ru_maxrss * 1024 / 1e6,
+            "switches": usage.ru_nvcsw + usage.ru_nivcsw,
+            "faults": usage.ru_minflt + usage.ru_majflt}
 
 
 def load():
@@ -122,6 +126,10 @@ with tempfile.TemporaryDirectory(prefix="vintorak-media-bench-") as work:
                   f"two-pass floor, {spread(r['cpu'] / gib / fused for r in runs_of_size)}x the "
                   f"fused floor; peak RSS {max(r['rss'] for r in runs_of_size):.1f} MB "
                   f"(median {statistics.median(r['rss'] for r in runs_of_size):.1f})")
+            chunks = size / CHUNK
+            print(f"          per 512 KiB chunk: context switches "
+                  f"{spread(r['switches'] / chunks for r in runs_of_size, '{:.1f}')}, "
+                  f"page faults {spread(r['faults'] / chunks for r in runs_of_size, '{:.1f}')}")
         small, large = (statistics.median(r["cpu"] for r in samples[s]) for s in sorted(samples))
         steady = (large - small) / ((max(samples) - min(samples)) / GiB)
         print(f"steady state (256 MiB run beyond the 16 MiB run): {steady:.3f} CPU s/GiB = "
@@ -138,7 +146,7 @@ with tempfile.TemporaryDirectory(prefix="vintorak-media-bench-") as work:
         slow = [download(data_dir, token(3, 7064)) for _ in range(runs)]
         # One request at a time would add every chunk's delay to the transfer itself, taken
         # here at the 256 MiB run's median speed.
-        delays = SIZES[7064] // (512 * 1024) * SLOW_LINK_MS / 1000
+        delays = SIZES[7064] // CHUNK * SLOW_LINK_MS / 1000
         large_wall = statistics.median(r["wall"] for r in samples[256 * MiB])
         transfer = large_wall * SIZES[7064] / (256 * MiB)
         print(f"64 MiB, {SLOW_LINK_MS} ms per chunk answer: wall "

@@ -61,7 +61,7 @@ DcConnection::DcConnection(std::shared_ptr<detail::PoolShared> shared, std::int3
 void DcConnection::submit(std::shared_ptr<Job> job) {
   asio::post(strand_, [self = shared_from_this(), job = std::move(job)]() mutable {
     if (self->quitting_) {
-      job->reply.send(Job::Outcome{std::nullopt, Error("Telegram connection is shut down")});
+      job->reply.set(Job::Outcome{std::nullopt, Error("Telegram connection is shut down")});
       return;
     }
     self->queued_.push_back(std::move(job));
@@ -122,11 +122,11 @@ void DcConnection::close_link(const std::shared_ptr<Link>& link) {
 }
 
 void DcConnection::fail_all(const Error& error) {
-  for (auto& job : queued_) job->reply.send(Job::Outcome{std::nullopt, error});
+  for (auto& job : queued_) job->reply.set(Job::Outcome{std::nullopt, error});
   queued_.clear();
   for (auto& [request, job] : in_flight_) {
     if (session_) session_->cancel(request);
-    job->reply.send(Job::Outcome{std::nullopt, error});
+    job->reply.set(Job::Outcome{std::nullopt, error});
   }
   in_flight_.clear();
 }
@@ -298,12 +298,12 @@ void DcConnection::dispatch(session::Event& event) {
   if (auto* answered = std::get_if<session::Answered>(&event)) {
     auto it = in_flight_.find(answered->request);
     if (it == in_flight_.end()) return;
-    it->second->reply.send(Job::Outcome{std::move(answered->result), std::nullopt});
+    it->second->reply.set(Job::Outcome{std::move(answered->result), std::nullopt});
     in_flight_.erase(it);
   } else if (auto* failed = std::get_if<session::Failed>(&event)) {
     auto it = in_flight_.find(failed->request);
     if (it == in_flight_.end()) return;
-    it->second->reply.send(Job::Outcome{std::nullopt, std::move(failed->error)});
+    it->second->reply.set(Job::Outcome{std::nullopt, std::move(failed->error)});
     in_flight_.erase(it);
   } else if (auto* update = std::get_if<session::Update>(&event)) {
     try {

@@ -5,8 +5,10 @@
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
+#include <chrono>
 #include <deque>
 #include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -80,8 +82,10 @@ struct FileDownload::State {
     requested += kFileChunkSize;
   }
 
-  // The arrival for `offset`; others that come first wait in `early`.
-  asio::awaitable<Arrival> arrival_at(std::int64_t offset) {
+  // The arrival for `offset`; others that come first wait in `early`. Without a deadline it
+  // waits as long as it takes.
+  asio::awaitable<Arrival> arrival_at(std::int64_t offset,
+                                      const std::optional<Deadline>& deadline) {
     for (auto it = early.begin(); it != early.end(); ++it) {
       if (it->offset != offset) continue;
       Arrival found = std::move(*it);
@@ -89,7 +93,14 @@ struct FileDownload::State {
       co_return found;
     }
     for (;;) {
-      std::optional<Arrival> arrival = co_await arrivals.receive();
+      std::optional<Arrival> arrival;
+      if (deadline) {
+        std::string message = deadline->message;
+        arrival = co_await arrivals.receive_for(deadline->at - std::chrono::steady_clock::now(),
+                                                std::move(message));
+      } else {
+        arrival = co_await arrivals.receive();
+      }
       // Only the download's end closes the channel, and no call outlives the download.
       VINTORAK_CHECK(arrival, "file download's arrivals closed while a chunk was awaited");
       if (arrival->offset == offset) co_return std::move(*arrival);
@@ -137,11 +148,22 @@ FileDownload::~FileDownload() {
 FileDownload::FileDownload(FileDownload&&) noexcept = default;
 
 asio::awaitable<std::optional<SharedBytes>> FileDownload::next() {
+  return next_until(std::nullopt);
+}
+
+asio::awaitable<std::optional<SharedBytes>> FileDownload::next_within(
+    std::chrono::steady_clock::duration timeout, std::string timeout_message) {
+  return next_until(
+      Deadline{std::chrono::steady_clock::now() + timeout, std::move(timeout_message)});
+}
+
+asio::awaitable<std::optional<SharedBytes>> FileDownload::next_until(
+    std::optional<Deadline> deadline) {
   State& state = *state_;
   if (state.ended) co_return std::nullopt;
   while (state.may_request()) state.request_next();
 
-  Arrival arrival = co_await state.arrival_at(state.in_flight.front().offset);
+  Arrival arrival = co_await state.arrival_at(state.in_flight.front().offset, deadline);
   state.in_flight.pop_front();
   if (arrival.error) std::rethrow_exception(arrival.error);
 

@@ -2,9 +2,11 @@
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "mtproto/bytes.h"
 #include "mtproto/net/client.h"
@@ -43,8 +45,21 @@ class FileDownload {
   // Throws mtproto::Error: the request's failure, a CDN redirect, a chunk longer than asked. Call
   // it again only after the previous call has finished; the download must outlive each call.
   asio::awaitable<std::optional<SharedBytes>> next();
+  // As next(), but throws mtproto::Error(timeout_message) when the chunk has not arrived within
+  // `timeout`. It waits on the arrivals with an exact deadline instead of racing next() against
+  // a timer, which costs a strand, a timer and two spawned coroutines per chunk; a chunk that
+  // arrives as the time runs out is kept, not lost.
+  asio::awaitable<std::optional<SharedBytes>> next_within(
+      std::chrono::steady_clock::duration timeout, std::string timeout_message);
 
  private:
+  struct Deadline {
+    std::chrono::steady_clock::time_point at;
+    std::string message;
+  };
+
+  asio::awaitable<std::optional<SharedBytes>> next_until(std::optional<Deadline> deadline);
+
   struct State;
   std::unique_ptr<State> state_;
 };

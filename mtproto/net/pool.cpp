@@ -48,16 +48,15 @@ std::shared_ptr<DcConnection> PoolShared::existing_connection(std::int32_t dc) {
 asio::awaitable<SharedBytes> PoolShared::send(std::int32_t dc, Bytes request) {
   auto connection_to_dc = connection(dc);
   if (!connection_to_dc) throw Error("Telegram connection is shut down");
-  auto job = std::make_shared<Job>(executor, std::move(request));
+  auto job = std::make_shared<Job>(std::move(request));
   connection_to_dc->submit(job);
   std::optional<Job::Outcome> outcome;
   try {
-    outcome = co_await job->reply.receive();
+    outcome = co_await job->reply.wait();
   } catch (...) {
     connection_to_dc->abandon(job);
     throw;
   }
-  if (!outcome) throw Error("Telegram connection is shut down");
   if (outcome->error) throw *outcome->error;
   co_return std::move(*outcome->answer);
 }

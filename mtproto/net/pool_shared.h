@@ -11,6 +11,7 @@
 
 #include "mtproto/async/channel.h"
 #include "mtproto/async/notification.h"
+#include "mtproto/async/one_shot.h"
 #include "mtproto/bytes.h"
 #include "mtproto/error.h"
 #include "mtproto/net/connection_params.h"
@@ -30,11 +31,10 @@ struct Job {
     std::optional<Error> error;
   };
 
-  Job(asio::any_io_executor executor, Bytes request_bytes)
-      : request(std::move(request_bytes)), reply(std::move(executor)) {}
+  explicit Job(Bytes request_bytes) : request(std::move(request_bytes)) {}
 
   Bytes request;
-  async::Channel<Outcome> reply;
+  async::OneShot<Outcome> reply;
 };
 
 namespace detail {

@@ -6,6 +6,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -160,6 +161,55 @@ TEST(FileDownload, ChunkKeepsItsBytesAfterItsDownload) {
   // Document 1 is exactly one chunk long.
   EXPECT_EQ(test_support::to_hex(mtproto::crypto::sha256(chunk->view())),
             dc.ready()["files"][0]["sha256"].get<std::string>());
+}
+
+// A download whose every chunk is waited for within `timeout`, the waits that ran out counted.
+struct TimedDownload {
+  int timeouts = 0;
+  std::string sizes;
+  std::string digest;
+};
+
+asio::awaitable<TimedDownload> download_within(mtproto::net::Client client, std::int64_t id,
+                                               std::int64_t announced,
+                                               std::chrono::milliseconds timeout) {
+  FileDownload download(client, co_await asio::this_coro::executor, 2, document(id), announced);
+  TimedDownload outcome;
+  mtproto::crypto::Sha256 digest;
+  for (int waits = 0; waits < 50; ++waits) {
+    std::optional<mtproto::SharedBytes> chunk;
+    try {
+      chunk = co_await download.next_within(timeout, "Chunk timed out");
+    } catch (const mtproto::Error& error) {
+      EXPECT_EQ(error.joined(), "Chunk timed out");
+      ++outcome.timeouts;
+      continue;
+    }
+    if (!chunk) break;
+    outcome.sizes += std::to_string(chunk->size()) + " ";
+    digest.update(chunk->view());
+  }
+  outcome.digest = test_support::to_hex(digest.finish());
+  co_return outcome;
+}
+
+// A chunk that comes after its wait has run out is not lost: the next wait hands it out, and
+// the file comes out whole and in order.
+TEST(FileDownload, ChunkLateForItsWaitComesWithTheNext) {
+  FakeDc dc(files_account());
+  PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home));
+  dc.command({{"inject",
+               {{"method", "upload.getFile"},
+                {"match", {{"offset", kFileChunkSize}}},
+                {"delay_ms", 600}}}});
+  const TimedDownload outcome = pool.run(
+      download_within(pool.client(), 3, 2 * kFileChunkSize, std::chrono::milliseconds(150)));
+  EXPECT_GE(outcome.timeouts, 1);
+  EXPECT_EQ(outcome.sizes,
+            std::to_string(kFileChunkSize) + " " + std::to_string(kFileChunkSize) + " ");
+  EXPECT_EQ(outcome.digest, dc.ready()["files"][2]["sha256"].get<std::string>());
+  // Nothing was asked twice.
+  EXPECT_EQ(dc.calls("upload.getFile").size(), 2u);
 }
 
 TEST(FileDownload, ChunkLongerThanAskedIsAnError) {

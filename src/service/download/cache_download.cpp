@@ -5,7 +5,6 @@
 #include <chrono>
 #include <utility>
 
-#include "mtproto/async/timeout.h"
 #include "mtproto/error.h"
 #include "os/blocking.h"
 #include "os/files.h"
@@ -43,8 +42,8 @@ asio::awaitable<std::uint64_t> download_into_cache(
 
   std::uint64_t total = 0;
   for (;;) {
-    std::optional<mtproto::SharedBytes> chunk = co_await mtproto::async::with_timeout(
-        download.next(), chunk_timeout, "Telegram media download timed out");
+    std::optional<mtproto::SharedBytes> chunk =
+        co_await download.next_within(chunk_timeout, "Telegram media download timed out");
     if (!chunk) break;
     if (chunk->size() > max_bytes - total) {
       throw mtproto::Error(

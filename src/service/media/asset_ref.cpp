@@ -1,22 +1,12 @@
 #include "service/media/asset_ref.h"
 
 #include <array>
-#include <nlohmann/json.hpp>
 
-#include "mtproto/utf8.h"
+#include "models/json_writer.h"
 #include "service/peers/chat_id.h"
 #include "service/tokens/tokens.h"
 
 namespace service::media {
-
-nlohmann::ordered_json AssetRef::to_payload() const {
-  return {
-      {"v", v},
-      {"chat", mtproto::utf8::repair(chat)},
-      {"message", message},
-      {"media", media},
-  };
-}
 
 AssetRef AssetRef::from_payload(models::StrictJsonReader& reader) {
   using Field = models::StrictJsonReader::Field;
@@ -42,7 +32,23 @@ AssetRef AssetRef::from_payload(models::StrictJsonReader& reader) {
   return ref;
 }
 
-std::string AssetRef::encode() const { return encode_token(kAssetTokenKind, *this); }
+// Written straight into the text: every photo and document of a page gets a token, and a tree
+// of JSON values cost ten times the text itself. The writer's strings are the tree's (escaped,
+// ill-formed UTF-8 replaced); the keys are in declaration order, which its objects refuse, so
+// the punctuation is ours.
+std::string AssetRef::encode() const {
+  std::string json = R"({"v":)";
+  models::JsonWriter writer(json, models::JsonWriter::Layout::Compact);
+  writer.number(v);
+  json += R"(,"chat":)";
+  writer.text(chat);
+  json += R"(,"message":)";
+  writer.number(message);
+  json += R"(,"media":)";
+  writer.number(media);
+  json += '}';
+  return encode_token_json(kAssetTokenKind, json);
+}
 
 AssetRef AssetRef::decode(std::string_view asset_id) {
   AssetRef ref = decode_token<AssetRef>(asset_id, kAssetTokenKind);

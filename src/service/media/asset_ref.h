@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -19,10 +18,10 @@ struct AssetRef {
   std::int32_t message = 0;
   std::int64_t media = 0;  // photo or document ID
 
-  nlohmann::ordered_json to_payload() const;
   static AssetRef from_payload(models::StrictJsonReader& reader);
 
-  // The token text of this asset.
+  // The token text of this asset: the payload's compact JSON with its keys in declaration
+  // order.
   std::string encode() const;
   // Decodes an `asset_id` and checks its version, chat and message. Throws mtproto::Error.
   static AssetRef decode(std::string_view asset_id);

@@ -6,7 +6,11 @@ namespace service {
 
 std::string encode_token_payload(std::string_view kind, const nlohmann::ordered_json& payload) {
   // Text is already valid UTF-8 in our records; replacing keeps the writer from ever failing.
-  const std::string json = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return encode_token_json(kind,
+                           payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::string encode_token_json(std::string_view kind, std::string_view json) {
   std::string token(kind);
   token += '.';
   token += text::base64url::encode(json);

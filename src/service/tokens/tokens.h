@@ -22,6 +22,8 @@ inline constexpr std::size_t kMaxTokenBytes = 131072;
 // token would be longer than a reader accepts, so no token is handed out that cannot be read
 // back.
 std::string encode_token_payload(std::string_view kind, const nlohmann::ordered_json& payload);
+// The same for a payload whose compact JSON text is already written.
+std::string encode_token_json(std::string_view kind, std::string_view json);
 
 // The decoded body of `token` after the size, kind and base64url checks; the payload bytes.
 std::string decode_token_body(std::string_view token, std::string_view kind);

@@ -9,6 +9,7 @@ import { withGenerated } from './large_account.js';
 import { mediaOf, messageObject, senderKey } from './message_object.js';
 import { parsePeerKey } from './peer_key.js';
 import { Peers } from './peers.js';
+import { serializedObject } from './tl_encoder.js';
 
 const NO_HISTORY = new History();
 
@@ -28,6 +29,7 @@ export class Account {
     this.selfId = this.peers.selfId;
     this.files = new Map();
     for (const f of d.files ?? []) this.files.set(f.location, { ...f });
+    this.writtenMessages = new WeakMap();
     this.histories = new Map();
     for (const [key, list] of Object.entries(d.messages ?? {})) {
       this.peers.entry(key);
@@ -52,8 +54,20 @@ export class Account {
     return file ? { file, bytes: fileContent(file) } : null;
   }
 
+  // Written once per message and chat: answers repeat the same messages (every history page,
+  // every dialog's top message), and an edit replaces the description.
   messageObject(chatKey, m) {
-    return messageObject(this, chatKey, m);
+    let byChat = this.writtenMessages.get(m);
+    if (!byChat) {
+      byChat = new Map();
+      this.writtenMessages.set(m, byChat);
+    }
+    let written = byChat.get(chatKey);
+    if (!written) {
+      written = serializedObject(messageObject(this, chatKey, m));
+      byChat.set(chatKey, written);
+    }
+    return written;
   }
 
   mentionedPeers(chatKey, m) {

@@ -63,6 +63,7 @@ export class FakeDc {
   async stop() {
     this.login.stop();
     await Promise.all([...this.dcs.values()].map((dc) => dc.close()));
+    this.log.close();
   }
 
   dc(id) {

@@ -1,6 +1,6 @@
 // JSON forms of decoded TL values (BigInt as decimal text, bytes as {"hex": ...}) and
 // the JSON-lines request log.
-import { appendFileSync, writeFileSync } from 'node:fs';
+import { closeSync, constants, openSync, writeSync } from 'node:fs';
 
 export function toJsonValue(value) {
   if (typeof value === 'bigint') return value.toString();
@@ -19,13 +19,21 @@ export class RequestLog {
   constructor(path) {
     this.path = path;
     this.entries = [];
-    if (path) writeFileSync(path, '', { mode: 0o600 });
+    // Kept open: every request writes a line or two, and opening the file for each one cost
+    // more than the request itself.
+    this.fd = path ? openSync(path, constants.O_WRONLY | constants.O_CREAT | constants.O_TRUNC | constants.O_APPEND, 0o600) : null;
   }
 
   // Written synchronously so that a test reading the file after an answer sees the line.
   write(entry) {
     const line = { time: Date.now() / 1000, ...toJsonValue(entry) };
     this.entries.push(line);
-    if (this.path) appendFileSync(this.path, JSON.stringify(line) + '\n');
+    if (this.fd !== null) writeSync(this.fd, JSON.stringify(line) + '\n');
+  }
+
+  // The file is complete; later entries are kept in memory only.
+  close() {
+    if (this.fd !== null) closeSync(this.fd);
+    this.fd = null;
   }
 }

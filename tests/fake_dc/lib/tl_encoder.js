@@ -118,9 +118,13 @@ function buildValue(value, type, modifiers, depth) {
   }
 }
 
+// An object kept as its bytes (serializedObject), which the writer copies where the object goes.
+const SERIALIZED = 'fake_dc.serialized';
+
 // Normalizes one TL object (`_` the schema name; camelCase keys, or the schema's own
 // snake_case ones as account files may spell them) for the writer.
 export function buildObject(value, depth = 0) {
+  if (value._ === SERIALIZED) return value;
   const entry = schema().entry(value._);
   const out = { _: entry.name };
   for (const arg of entry.arguments) {
@@ -135,9 +139,17 @@ export function buildObject(value, depth = 0) {
   return out;
 }
 
+const writers = { ...writerMap, [SERIALIZED]: (writer, value) => writer.raw(value.bytes) };
+
 export function serializeObject(value) {
   const built = buildObject(value);
-  return Buffer.from(TlBinaryWriter.serializeObject(writerMap, built));
+  return Buffer.from(TlBinaryWriter.serializeObject(writers, built));
+}
+
+// `value` written now, to be placed in later answers as it is: answers repeat the same messages
+// (every history page, every dialog's top message).
+export function serializedObject(value) {
+  return { _: SERIALIZED, bytes: serializeObject(value) };
 }
 
 function u32(value) {

@@ -105,6 +105,9 @@ test('messages added between two calls move the top message, the unread count an
   runCommand(fake, { add_messages: { peer: 'user:2000', messages: [{ id: 21, date: 1, text: 'edited', edit_date: 2 }] } });
   const edited = await call({ _: 'messages.getMessages', id: [{ _: 'inputMessageID', id: 21 }] });
   assert.deepEqual([edited.messages[0].message, edited.messages[0].editDate], ['edited', 2]);
+  // The history served the message before; it serves the edit now.
+  const again = await call(getHistory(bob, { offsetId: 22, limit: 1 }));
+  assert.deepEqual(again.messages.map((m) => [m.id, m.message, m.editDate]), [[21, 'edited', 2]]);
   assert.equal((await peerDialog(call, bob)).unreadCount, 4);
 
   runCommand(fake, { add_messages: { peer: 'channel:4001', messages: [{ text: 'hello makers', from: 'user:2000' }] } });

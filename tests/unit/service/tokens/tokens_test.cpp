@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "mtproto/utf8.h"
 #include "service/media/asset_ref.h"
 #include "service/tokens/cursors.h"
 #include "text/base64url.h"
@@ -107,6 +110,29 @@ TEST(Tokens, AssetTokenHasExactBytesAndIsDeterministic) {
   EXPECT_EQ(asset.encode(), expected);
   EXPECT_EQ(asset.encode(), asset.encode());
   EXPECT_EQ(media::AssetRef::decode(expected), asset);
+}
+
+// The asset text is written without a tree of JSON values; it is still that tree's text, for
+// any chat text (decoding lets only typed chat IDs through, encoding takes whatever it holds).
+TEST(Tokens, AssetTokenIsTheTextOfItsJsonValues) {
+  constexpr auto kInt32 = std::numeric_limits<std::int32_t>();
+  constexpr auto kInt64 = std::numeric_limits<std::int64_t>();
+  const std::vector<media::AssetRef> refs = {
+      {1, "user:42", 7, -1},
+      {0, "", 0, 0},
+      {255, "channel:1", kInt32.min(), kInt64.min()},
+      {1, "chat:5", kInt32.max(), kInt64.max()},
+      {1, "quote \" backslash \\ slash / tab \t nl \n \x01 \x1f \x7f \b\f\r", 1, 1},
+      {1, "Зувра 🚀 \u2028 \uFEFF", 2, 3},
+      {1, "bad \xC3 \xF0\x9F\x98 \xFF \xED\xA0\x80 \xC0\xAF end \xE2\x82", 4, 5},
+  };
+  for (const auto& ref : refs) {
+    const nlohmann::ordered_json values = {{"v", ref.v},
+                                           {"chat", mtproto::utf8::repair(ref.chat)},
+                                           {"message", ref.message},
+                                           {"media", ref.media}};
+    EXPECT_EQ(ref.encode(), encode_token_payload(media::kAssetTokenKind, values)) << ref.chat;
+  }
 }
 
 TEST(Tokens, IllFormedTextIsRepairedSoTheTokenReadsBack) {
