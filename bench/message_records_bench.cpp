@@ -3,6 +3,7 @@
 // included, and of printing that page as JSON. A read builds and prints one such page per call.
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -32,10 +32,14 @@ set(CMAKE_FIND_LIBRARY_SUFFIXES ${VINTORAK_SAVED_LIBRARY_SUFFIXES})
 set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${CMAKE_DL_LIBS} Threads::Threads)
 
 find_package(nlohmann_json 3 REQUIRED)
+# fmt and spdlog are compiled once, into a library of their own (external/), rather than
+# header-only: that form compiles their implementations again in every file that formats or
+# logs, several seconds each.
 find_package(fmt REQUIRED)
-add_library(spdlog_compiled_in INTERFACE)
-target_compile_definitions(spdlog_compiled_in INTERFACE SPDLOG_FMT_EXTERNAL)
-target_link_libraries(spdlog_compiled_in INTERFACE fmt::fmt-header-only Threads::Threads)
+add_library(spdlog_compiled_in STATIC ${PROJECT_SOURCE_DIR}/external/fmt.cpp
+  ${PROJECT_SOURCE_DIR}/external/spdlog.cpp)
+target_compile_definitions(spdlog_compiled_in PUBLIC SPDLOG_FMT_EXTERNAL SPDLOG_COMPILED_LIB)
+target_link_libraries(spdlog_compiled_in PUBLIC Threads::Threads)
 
 # Standalone Asio is header-only.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)

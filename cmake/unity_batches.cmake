@@ -16,17 +16,15 @@ function(vintorak_unity_batches target size)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
-# Test executables: batches of 6 by default. Inlining across a batch makes GCC 12 report its known
-# false -Wrestrict on plain std::string assignments (GCC bug 105651), so that one warning is off
-# for them. Their own code is not optimized in a Release build (-O0, as in the Debug build that
-# CI's sanitizer run compiles them in): most of a test batch's time goes into optimizing the
-# coroutine and GoogleTest code of the tests themselves, which nobody needs fast, while the code
-# under test keeps the build's -O3.
+# Test executables: batches of 12. Their own code is not optimized in a Release build (-O0, as in
+# the Debug build that CI's sanitizer run compiles them in): most of a test batch's time went into
+# optimizing the coroutine and GoogleTest code of the tests themselves, which nobody needs fast,
+# while the code under test keeps the build's -O3. Unoptimized, nearly half of a batch's time is
+# its headers (GoogleTest, Asio, JSON), so a batch twice as large pays for them half as often: the
+# unit tests took a third less processor time in batches of 12 than of 6. Inlining across a batch
+# makes GCC 12 report its known false -Wrestrict on plain std::string assignments (GCC bug
+# 105651), so that one warning is off for them.
 function(vintorak_test_batches target)
-  set(size 6)
-  if(ARGC GREATER 1)
-    set(size ${ARGV1})
-  endif()
-  vintorak_unity_batches(${target} ${size})
+  vintorak_unity_batches(${target} 12)
   target_compile_options(${target} PRIVATE -Wno-restrict $<$<CONFIG:Release>:-O0>)
 endfunction()

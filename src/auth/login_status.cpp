@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "models/json_schema.h"
 #include "models/json_values.h"
 #include "mtproto/error.h"
 #include "mtproto/utf8.h"

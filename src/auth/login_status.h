@@ -1,12 +1,14 @@
 #pragma once
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "models/json_schema.h"
+namespace models {
+class SchemaGenerator;
+}
 
 namespace auth {
 

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string_view>
 
-#include "models/json_schema.h"
+namespace models {
+class SchemaGenerator;
+}
 
 namespace mcp {
 

@@ -1,17 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "models/json_schema.h"
-
 namespace models {
 
 class JsonWriter;
+class SchemaGenerator;
 class StrictJsonReader;
 
 // One chat as listings, reads and cursors show it.

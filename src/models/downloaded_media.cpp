@@ -1,5 +1,6 @@
 #include "models/downloaded_media.h"
 
+#include "models/json_schema.h"
 #include "models/json_values.h"
 
 namespace models {

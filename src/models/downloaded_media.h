@@ -1,14 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "models/json_schema.h"
-
 namespace models {
+
+class SchemaGenerator;
 
 // The result of downloading one asset into the private media cache.
 struct DownloadedMedia {

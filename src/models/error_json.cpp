@@ -1,5 +1,7 @@
 #include "models/error_json.h"
 
+#include <nlohmann/json.hpp>
+
 namespace models {
 
 nlohmann::json error_json(const std::string& code, const std::string& message) {

@@ -1,5 +1,6 @@
 #include "models/message_records.h"
 
+#include "models/json_schema.h"
 #include "models/json_values.h"
 #include "models/json_writer.h"
 

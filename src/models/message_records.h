@@ -1,18 +1,19 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "models/chat_records.h"
-#include "models/json_schema.h"
 
 namespace models {
 
 class JsonWriter;
+class SchemaGenerator;
+class StrictJsonReader;
 
 // The author of a message.
 struct SenderSummary {

@@ -1,3 +1,4 @@
+#include "models/json_schema.h"
 #include "models/requests.h"
 
 namespace models {

@@ -1,17 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "models/json_schema.h"
 
 // The arguments of the three data operations. The command line and the terminal UI fill them
 // directly; the MCP tools decode them from JSON with `deserialize`, which refuses unknown keys
 // and wrong types but leaves range checks to the operations.
 namespace models {
+
+class SchemaGenerator;
 
 struct ListChatsRequest {
   static constexpr std::string_view schema_name = "ListChatsRequest";

@@ -1,6 +1,7 @@
 // The declaration-order JSON of the records that travel inside continuation tokens.
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 #include "models/chat_records.h"
 #include "models/message_records.h"

@@ -20,7 +20,7 @@ class CheckFormat(unittest.TestCase):
         self.root = directory.name
         shutil.copy(os.path.join(REPOSITORY, ".clang-format"), self.root)
         for path in ("src/text/width.h", "mtproto/tl/width.cpp", "tests/unit/width_test.cpp",
-                     "bench/width_bench.cpp"):
+                     "bench/width_bench.cpp", "external/width.cpp"):
             self.write(path, FORMATTED)
 
     def write(self, path, text):
@@ -39,11 +39,11 @@ class CheckFormat(unittest.TestCase):
     def test_a_formatted_tree_passes(self):
         run = self.check()
         self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertIn("4 files are formatted", run.stdout)
+        self.assertIn("5 files are formatted", run.stdout)
 
     def test_a_drifting_file_fails_and_is_named(self):
         for path in ("src/text/width.h", "mtproto/tl/width.cpp", "tests/unit/width_test.cpp",
-                     "bench/width_bench.cpp"):
+                     "bench/width_bench.cpp", "external/width.cpp"):
             with self.subTest(path=path):
                 self.write(path, DRIFTING)
                 run = self.check()

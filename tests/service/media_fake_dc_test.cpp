@@ -26,7 +26,6 @@ using namespace std::chrono_literals;
 using service_test::attempt;
 using service_test::error_of;
 
-constexpr ChatAccess kBob{2000, 8000};
 constexpr std::int64_t kFileSize = 3 * mtproto::net::kFileChunkSize;
 
 // Bob's chat holds message 3 with a document of three whole chunks.
@@ -44,6 +43,7 @@ class MediaOnFakeDc : public ::testing::Test {
  protected:
   MediaOnFakeDc() : dc_(media_account()) { dc_.seed_store(test_support::FakeDc::Keys::Home); }
 
+  const ChatAccess bob_{2000, 8000};
   const media::AssetRef ref_{1, "user:2000", 3, 6000};
 
   // The asset looked up and then downloaded into the cache of `data_dir`; the lookup and each
@@ -53,7 +53,7 @@ class MediaOnFakeDc : public ::testing::Test {
     return attempt<std::uint64_t>(
         pool_, service_, [=, this](mtproto::net::Client client) -> asio::awaitable<std::uint64_t> {
           const std::string token = ref_.encode();
-          CurrentAsset current = co_await look_up_asset(client, kBob, ref_, token, lookup_timeout);
+          CurrentAsset current = co_await look_up_asset(client, bob_, ref_, token, lookup_timeout);
           RemoteFile remote = remote_file(*current.media);
           mtproto::net::FileDownload file(client, co_await asio::this_coro::executor, remote.dc,
                                           std::move(remote.location), kFileSize);

@@ -1,6 +1,7 @@
 #include "service/tokens/cursors.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 #include "mtproto/utf8.h"
 
