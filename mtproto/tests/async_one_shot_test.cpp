@@ -86,7 +86,8 @@ TEST(AsyncOneShotTest, CancelledWaitThrowsAbortedAndKeepsALaterReply) {
   ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
   EXPECT_EQ(future.get(), "aborted");
 
-  // A cancellation after the value was taken does nothing.
+  // A cancellation after the wait has ended finds nothing to abort: the value set next waits
+  // for the next wait.
   asio::post(strand, [&] { cancel.emit(asio::cancellation_type::terminal); });
   EXPECT_TRUE(reply.set("answer"));
   EXPECT_EQ(run(pool, wait_for_reply(reply)), "answer");
