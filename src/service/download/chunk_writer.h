@@ -23,8 +23,8 @@ class ChunkWriter {
   ChunkWriter(const ChunkWriter&) = delete;
   ChunkWriter& operator=(const ChunkWriter&) = delete;
 
-  // Starts writing `chunk` after what was written before. Only after wait() has seen the write
-  // before it end.
+  // Starts writing `chunk` after what was written before. Call it only once wait() has seen the
+  // previous write end.
   void start(mtproto::SharedBytes chunk);
   // Waits for the running write, if there is one, and throws its failure.
   asio::awaitable<void> wait();
