@@ -9,12 +9,12 @@
 #include <sys/resource.h>
 
 #include <asio/co_spawn.hpp>
-#include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 
+#include "app/worker_threads.h"
 #include "mtproto/crypto/aes_ige.h"
 #include "mtproto/crypto/message_key.h"
 #include "mtproto/crypto/random.h"
@@ -81,10 +81,12 @@ void BM_Download64MiB(benchmark::State& state) {
       {"self", {{"id", 1000}, {"access_hash", "-7001"}, {"first_name", "Ada"}}},
       {"files", {{{"location", "document:7000"}, {"dc", 2}, {"size", kFileSize}, {"seed", 1}}}}};
   test_support::FakeDc dc(account);
-  asio::thread_pool threads(2);
+  // The program's own two workers, so the download is scheduled as in `vintorak media`.
+  app::WorkerThreads workers(2);
+  workers.start();
   auto pool = mtproto::net::create_pool(
-      threads.get_executor(), dc.seed_store(test_support::FakeDc::Keys::Home), bench_params());
-  auto runner = asio::co_spawn(threads.get_executor(), pool.runner.run(), asio::use_future);
+      workers.executor(), dc.seed_store(test_support::FakeDc::Keys::Home), bench_params());
+  auto runner = asio::co_spawn(workers.executor(), pool.runner.run(), asio::use_future);
   Client client(pool.handle);
 
   const double rss_before = peak_rss_mib();
@@ -95,7 +97,7 @@ void BM_Download64MiB(benchmark::State& state) {
     const double cpu_start = process_cpu_seconds();
     const double system_start = system_cpu_seconds();
     const double faults_start = minor_faults();
-    auto done = asio::co_spawn(threads.get_executor(), download_all(client), asio::use_future);
+    auto done = asio::co_spawn(workers.executor(), download_all(client), asio::use_future);
     try {
       if (done.get() != kFileSize) state.SkipWithError("short download");
     } catch (const std::exception& error) {
@@ -116,7 +118,7 @@ void BM_Download64MiB(benchmark::State& state) {
   state.counters["peak_rss_growth_MiB"] = peak_rss_mib() - rss_before;
   pool.handle.quit();
   runner.get();
-  threads.join();
+  workers.stop();
 }
 BENCHMARK(BM_Download64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -69,9 +69,10 @@ void BM_SessionAnswer(benchmark::State& state) {
     Bytes request = *client.next_packet(now);
     const auto opened = session::decrypt_message(key, request, crypto::Direction::ClientToServer);
     server_msg_id += 4;
-    Bytes answer = session::encrypt_message(key, {1, client.session_id(), server_msg_id, 1},
-                                            rpc_result(opened.header.msg_id, size),
-                                            crypto::Direction::ServerToClient);
+    const Bytes sealed = session::encrypt_message(key, {1, client.session_id(), server_msg_id, 1},
+                                                  rpc_result(opened.header.msg_id, size),
+                                                  crypto::Direction::ServerToClient);
+    PacketBytes answer(sealed.begin(), sealed.end());
     state.ResumeTiming();
     benchmark::DoNotOptimize(client.on_packet(std::move(answer), now));
   }

@@ -54,6 +54,9 @@ class Channel {
     return state_->closed;
   }
 
+  // The executor the channel's waits resume on.
+  asio::any_io_executor executor() const { return state_->strand.get_inner_executor(); }
+
   // The next buffered value, without waiting.
   std::optional<T> try_receive() {
     std::lock_guard lock(state_->mutex);

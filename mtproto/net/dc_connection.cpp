@@ -286,7 +286,7 @@ asio::awaitable<void> DcConnection::read_loop(std::shared_ptr<DcConnection> self
   self->wake();
 }
 
-void DcConnection::on_packet(Link& link, Bytes packet) {
+void DcConnection::on_packet(Link& link, PacketBytes packet) {
   auto events = session_->on_packet(std::move(packet));
   for (auto& event : events) {
     if (!std::holds_alternative<session::Update>(event)) link.answered = true;

@@ -62,7 +62,7 @@ class DcConnection : public std::enable_shared_from_this<DcConnection> {
   asio::awaitable<void> write_loop(std::shared_ptr<Link> link);
   static asio::awaitable<void> read_loop(std::shared_ptr<DcConnection> self,
                                          std::shared_ptr<Link> link);
-  void on_packet(Link& link, Bytes packet);
+  void on_packet(Link& link, PacketBytes packet);
   void dispatch(session::Event& event);
   void close_link(const std::shared_ptr<Link>& link);
   void fail_all(const Error& error);

@@ -221,10 +221,10 @@ std::optional<Session::Clock::time_point> Session::wakeup_time() const {
   return *oldest_pending_ack_ + kAckDelay;
 }
 
-std::vector<Event> Session::on_packet(Bytes packet, Clock::time_point now) {
+std::vector<Event> Session::on_packet(PacketBytes packet, Clock::time_point now) {
   std::vector<Event> events;
   try {
-    auto buffer = std::make_shared<Bytes>(std::move(packet));
+    auto buffer = std::make_shared<PacketBytes>(std::move(packet));
     const DecryptedMessage message =
         decrypt_message(auth_key_, *buffer, crypto::Direction::ServerToClient);
     if (message.header.session_id != session_id_) {

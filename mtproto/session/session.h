@@ -88,7 +88,7 @@ class Session {
   // not made for this session (wrong key or session, failed integrity check, even msg_id, a
   // container that does not parse): the connection is then not to be trusted. Stale and repeated
   // messages are dropped, and so is an authentic message that cannot be read.
-  std::vector<Event> on_packet(Bytes packet, Clock::time_point now = Clock::now());
+  std::vector<Event> on_packet(PacketBytes packet, Clock::time_point now = Clock::now());
 
   // After a reconnect: every request not answered yet is sent again (under a new
   // msg_id, with the same RequestId), and the next first request is wrapped again.

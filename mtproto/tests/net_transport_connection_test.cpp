@@ -63,7 +63,8 @@ asio::awaitable<std::pair<Bytes, std::int32_t>> send_one_receive_two(tcp::endpoi
   co_await connection->send(request);
   const auto first = co_await connection->receive();
   const auto second = co_await connection->receive();
-  co_return std::pair{std::get<transport::Packet>(first).payload,
+  const PacketBytes& payload = std::get<transport::Packet>(first).payload;
+  co_return std::pair{Bytes(payload.begin(), payload.end()),
                       std::get<transport::TransportError>(second).code};
 }
 

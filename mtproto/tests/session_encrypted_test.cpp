@@ -295,7 +295,7 @@ TEST_F(SessionTest, TheFirstMessageSetsAnUnknownClock) {
 
 struct Tampered {
   std::string name;
-  std::function<Bytes(testing::TestPeer&, Session&, Clock::time_point)> make;
+  std::function<PacketBytes(testing::TestPeer&, Session&, Clock::time_point)> make;
   std::string cause;
 };
 
@@ -304,14 +304,14 @@ TEST_F(SessionTest, RefusesPacketsNotMadeForThisSession) {
   const std::vector<Tampered> cases = {
       {"msg_key changed",
        [](testing::TestPeer& peer, Session& session, Clock::time_point now) {
-         Bytes packet = peer.seal_message(session, peer.msg_id_at(now), 1, kUpdate);
+         PacketBytes packet = peer.seal_message(session, peer.msg_id_at(now), 1, kUpdate);
          packet[12] ^= 0x04;
          return packet;
        },
        "Encrypted message failed its integrity check"},
       {"auth_key_id changed",
        [](testing::TestPeer& peer, Session& session, Clock::time_point now) {
-         Bytes packet = peer.seal_message(session, peer.msg_id_at(now), 1, kUpdate);
+         PacketBytes packet = peer.seal_message(session, peer.msg_id_at(now), 1, kUpdate);
          packet[0] ^= 0x04;
          return packet;
        },

@@ -55,7 +55,7 @@ class LoopbackConnection {
     write_all(transport::encode_frame(transport::Framing::Intermediate, packet));
   }
 
-  Bytes receive() {
+  PacketBytes receive() {
     for (;;) {
       if (auto frame = reader_.next()) {
         if (auto* packet = std::get_if<transport::Packet>(&*frame)) return packet->payload;

@@ -68,15 +68,16 @@ class TestPeer {
     return id;
   }
 
-  Bytes seal_message(const Session& session, std::int64_t msg_id, std::int32_t seqno, ByteView body,
-                     std::int64_t salt = 0) const {
+  PacketBytes seal_message(const Session& session, std::int64_t msg_id, std::int32_t seqno,
+                           ByteView body, std::int64_t salt = 0) const {
     TestMessage message;
     message.salt = salt;
     message.session_id = session.session_id();
     message.msg_id = msg_id;
     message.seqno = seqno;
     message.body.assign(body.begin(), body.end());
-    return seal(key_, message, crypto::Direction::ServerToClient);
+    const Bytes sealed = seal(key_, message, crypto::Direction::ServerToClient);
+    return PacketBytes(sealed.begin(), sealed.end());
   }
 
  private:

@@ -10,6 +10,11 @@
 namespace mtproto::transport {
 namespace {
 
+Bytes payload_of(const Frame& frame) {
+  const PacketBytes& payload = std::get<Packet>(frame).payload;
+  return Bytes(payload.begin(), payload.end());
+}
+
 Bytes counting_bytes(std::size_t size) {
   Bytes bytes(size);
   std::iota(bytes.begin(), bytes.end(), std::uint8_t{1});
@@ -68,7 +73,7 @@ TEST(FrameReader, ReassemblesAcrossEveryChunkSize) {
       for (std::size_t at = 0; at < stream.size(); at += chunk) {
         const std::size_t size = std::min(chunk, stream.size() - at);
         reader.feed(ByteView(stream).subspan(at, size));
-        while (auto frame = reader.next()) packets.push_back(std::get<Packet>(*frame).payload);
+        while (auto frame = reader.next()) packets.push_back(payload_of(*frame));
       }
       ASSERT_EQ(packets.size(), 2u) << "chunk " << chunk;
       Bytes expected_first = first;
@@ -96,7 +101,7 @@ TEST(FrameReader, ReadsLargeFramesInPlace) {
       FrameReader reader(framing);
       std::vector<Bytes> received;
       for (std::size_t at = 0; at < stream.size();) {
-        while (auto frame = reader.next()) received.push_back(std::get<Packet>(*frame).payload);
+        while (auto frame = reader.next()) received.push_back(payload_of(*frame));
         const auto area = reader.read_area();
         ASSERT_FALSE(area.empty());
         const std::size_t size = std::min({area.size(), read_size, stream.size() - at});
@@ -104,7 +109,7 @@ TEST(FrameReader, ReadsLargeFramesInPlace) {
         reader.commit(size);
         at += size;
       }
-      while (auto frame = reader.next()) received.push_back(std::get<Packet>(*frame).payload);
+      while (auto frame = reader.next()) received.push_back(payload_of(*frame));
       EXPECT_EQ(received, packets) << "reads of " << read_size;
     }
   }
@@ -159,7 +164,7 @@ TEST(FrameReader, WaitsForIncompleteHeaderAndBody) {
   reader.feed(Bytes{5, 6, 7, 8});
   const auto frame = reader.next();
   ASSERT_TRUE(frame.has_value());
-  EXPECT_EQ(std::get<Packet>(*frame).payload, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(payload_of(*frame), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST(Framing, ProtocolTags) {

@@ -132,7 +132,7 @@ std::optional<Frame> FrameReader::next() {
   if (!large_.empty()) {
     if (receiving_large()) return std::nullopt;
     large_filled_ = 0;
-    return Frame{Packet{std::exchange(large_, Bytes())}};
+    return Frame{Packet{std::exchange(large_, PacketBytes())}};
   }
   std::size_t header_bytes = 0;
   const std::optional<std::size_t> length = header_length(header_bytes);
@@ -164,7 +164,7 @@ std::optional<Frame> FrameReader::next() {
     const auto code = static_cast<std::int32_t>(get_u32_le(begin));
     if (code < 0) return Frame{TransportError{code}};
   }
-  return Frame{Packet{Bytes(begin, begin + *length)}};
+  return Frame{Packet{PacketBytes(begin, begin + *length)}};
 }
 
 }  // namespace mtproto::transport

@@ -26,7 +26,7 @@ std::array<std::uint8_t, 4> protocol_tag(Framing framing);
 // A packet's payload. With padded framing it still holds the random tail; the
 // MTProto layer knows its own message length and drops the rest.
 struct Packet {
-  Bytes payload;
+  PacketBytes payload;
 };
 
 // A negative status such as -404 (unknown auth key) or -429 (too many
@@ -82,7 +82,7 @@ class FrameReader {
   std::size_t end_ = 0;
   // The packet of a frame longer than what is buffered, filled up to large_filled_;
   // handed out once full.
-  Bytes large_;
+  PacketBytes large_;
   std::size_t large_filled_ = 0;
 };
 

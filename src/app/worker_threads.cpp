@@ -19,9 +19,18 @@ void keep_forever(std::unique_ptr<asio::io_context> context) {
 
 }  // namespace
 
+// The context is built with Asio's single-thread hint although `count` threads run it. Locking
+// stays on; the hint only changes where the work goes that a worker hands on (a resumed
+// coroutine, a strand's next handler, a finished socket read): it stays queued on that worker
+// instead of waking the other one, whose waking up and going back to sleep cost more than the
+// short work itself. A media download hands each chunk on several times, and the hint halves
+// its context switches. Work handed over from outside (the main thread, the blocking pool)
+// still wakes an idle worker, and whichever worker is idle waits on the sockets, so both
+// threads still serve the connections and commands. Nothing that runs on the workers may
+// block, with this hint or without it.
 WorkerThreads::WorkerThreads(std::size_t count)
     : count_(count),
-      context_(std::make_unique<asio::io_context>(static_cast<int>(count))),
+      context_(std::make_unique<asio::io_context>(1)),
       keep_running_(context_->get_executor()) {}
 
 WorkerThreads::~WorkerThreads() { stop(); }

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <asio/post.hpp>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -27,6 +28,10 @@ bool wait_until_ready(int fd, short events) {
   return os::retry_interrupted([&] { return ::poll(&ready, 1, -1); }) >= 0;
 }
 
+// Reads until the end of input or a failure, then closes the channel. The close, and with it this
+// thread's share of the channel, goes to the channel's own executor: dropped here after the
+// close, that share could be the last one and free the channel's strand after the reader, told
+// of the end, had already shut the executor's context down.
 void read_until_end(int fd, Input input) {
   LineSplitter lines;
   char chunk[65536];
@@ -46,7 +51,8 @@ void read_until_end(int fd, Input input) {
       if (!input.send(std::move(line))) return;  // the reader has closed its end
     }
   }
-  input.close();
+  const asio::any_io_executor executor = input.executor();
+  asio::post(executor, [input = std::move(input)]() mutable { input.close(); });
 }
 
 // Unlike os::write_all, keeps its place across a write that would block.

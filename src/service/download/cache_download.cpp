@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <exception>
 #include <utility>
 
 #include "mtproto/error.h"
 #include "os/blocking.h"
 #include "os/files.h"
+#include "service/download/chunk_writer.h"
 #include "service/download/partial_file.h"
 
 namespace service {
@@ -40,27 +42,33 @@ asio::awaitable<std::uint64_t> download_into_cache(
   auto create = [path = paths.partial] { return PartialFile::create(path); };
   PartialFile partial = co_await os::run_blocking(std::move(create));
 
+  ChunkWriter writer(partial.take_file());
   std::uint64_t total = 0;
   for (;;) {
-    std::optional<mtproto::SharedBytes> chunk =
-        co_await download.next_within(chunk_timeout, "Telegram media download timed out");
+    // Each chunk is written while the next is received. The write's outcome is taken before the
+    // next chunk's, so failures surface in the order they happened.
+    std::optional<mtproto::SharedBytes> chunk;
+    std::exception_ptr receive_failure;
+    try {
+      chunk = co_await download.next_within(chunk_timeout, "Telegram media download timed out");
+    } catch (...) {
+      receive_failure = std::current_exception();
+    }
+    co_await writer.wait();
+    if (receive_failure) std::rethrow_exception(receive_failure);
     if (!chunk) break;
     if (chunk->size() > max_bytes - total) {
       throw mtproto::Error(
           fmt::format("Media exceeds max_bytes={}; partial download removed", max_bytes));
     }
     total += chunk->size();
-    // The chunk still sits in the packet it arrived in, and goes to the file from there.
-    auto write = [fd = partial.fd(), bytes = std::move(*chunk)] {
-      os::write_file(fd, bytes.view());
-    };
-    co_await os::run_blocking(std::move(write));
+    writer.start(std::move(*chunk));
   }
   if (announced_size && total != *announced_size) {
     throw mtproto::Error(
         fmt::format("Incomplete download: expected {} bytes, received {}", *announced_size, total));
   }
-  auto sync = [file = partial.take_file()] { os::sync_file(file.get()); };
+  auto sync = [file = writer.take_file()] { os::sync_file(file.get()); };
   co_await os::run_blocking(std::move(sync));
   auto move_into_place = [paths] { commit(paths); };
   co_await os::run_blocking(std::move(move_into_place));

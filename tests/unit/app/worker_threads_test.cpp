@@ -8,6 +8,7 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -62,6 +63,30 @@ TEST(WorkerThreads, StoppedTasksAreDestroyedWithTheWorkers) {
   }
   EXPECT_FALSE(traces.resumed);
   EXPECT_TRUE(traces.destroyed);
+}
+
+// Work a worker hands on stays with that worker, but work handed over from outside still
+// reaches the other one while the first is busy: here the first waits for what only the
+// second can do.
+TEST(WorkerThreads, OutsideWorkReachesTheOtherWorkerWhileOneIsBusy) {
+  WorkerThreads workers(2);
+  workers.start();
+  std::atomic<bool> busy{false};
+  std::atomic<bool> released{false};
+  std::atomic<bool> finished{false};
+  asio::post(workers.executor(), [&] {
+    busy = true;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!released && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    finished = true;
+  });
+  while (!busy) std::this_thread::sleep_for(1ms);
+  asio::post(workers.executor(), [&] { released = true; });
+  while (!finished) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(released);
+  workers.stop();
 }
 
 }  // namespace
