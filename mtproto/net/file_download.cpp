@@ -5,9 +5,11 @@
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
 #include <chrono>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,7 +61,6 @@ struct FileDownload::State {
         tl::Ptr<tl::InputFileLocation> location_in, std::optional<std::int64_t> announced)
       : client(std::move(client_in)),
         strand(asio::make_strand(executor)),
-        arrivals(executor),
         dc(dc_in),
         location(std::move(location_in)),
         announced_size(announced),
@@ -76,7 +77,7 @@ struct FileDownload::State {
   void request_next() {
     auto request = std::make_shared<Request>();
     auto done = [request](const std::exception_ptr&) { request->finished = true; };
-    asio::co_spawn(strand, request_chunk(client, dc, location, requested, arrivals),
+    asio::co_spawn(strand, request_chunk(client, dc, location, requested, *arrivals),
                    asio::bind_cancellation_slot(request->cancel.slot(), std::move(done)));
     in_flight.push_back(InFlight{requested, std::move(request)});
     requested += kFileChunkSize;
@@ -94,10 +95,10 @@ struct FileDownload::State {
     for (;;) {
       std::optional<Arrival> arrival;
       if (deadline) {
-        arrival = co_await arrivals.receive_for(deadline->at - std::chrono::steady_clock::now(),
-                                                deadline->message);
+        arrival = co_await arrivals->receive_for(deadline->at - std::chrono::steady_clock::now(),
+                                                 deadline->message);
       } else {
-        arrival = co_await arrivals.receive();
+        arrival = co_await arrivals->receive();
       }
       // Only the download's end closes the channel, and no call outlives the download.
       VINTORAK_CHECK(arrival, "file download's arrivals closed while a chunk was awaited");
@@ -118,7 +119,10 @@ struct FileDownload::State {
 
   Client client;
   asio::strand<asio::any_io_executor> strand;
-  async::Channel<Arrival> arrivals;
+  // On the executor of the first call to next(): a chunk then wakes the waiting caller with
+  // one hand-off, and the wait itself (with its timer) does not hop over to the requests'
+  // executor and back.
+  std::optional<async::Channel<Arrival>> arrivals;
   std::int32_t dc;
   tl::Ptr<tl::InputFileLocation> location;
   std::optional<std::int64_t> announced_size;
@@ -140,7 +144,7 @@ FileDownload::FileDownload(Client client, const asio::any_io_executor& executor,
 FileDownload::~FileDownload() {
   if (!state_) return;
   state_->abandon_requests();
-  state_->arrivals.close();
+  if (state_->arrivals) state_->arrivals->close();
 }
 
 FileDownload::FileDownload(FileDownload&&) noexcept = default;
@@ -159,6 +163,7 @@ asio::awaitable<std::optional<SharedBytes>> FileDownload::next_until(
     std::optional<Deadline> deadline) {
   State& state = *state_;
   if (state.ended) co_return std::nullopt;
+  if (!state.arrivals) state.arrivals.emplace(co_await asio::this_coro::executor);
   while (state.may_request()) state.request_next();
 
   Arrival arrival = co_await state.arrival_at(state.in_flight.front().offset, std::move(deadline));

@@ -30,7 +30,9 @@ inline constexpr int kChunkRequestsInFlight = 2;
 // only one chunk is asked for at a time.
 class FileDownload {
  public:
-  // Requests run on `executor`.
+  // Requests run on `executor`; the calls to next() wait on their caller's own executor, whose
+  // context must outlive `executor`'s: a request the download abandons holds a share of the
+  // waiting side until it ends.
   FileDownload(Client client, const asio::any_io_executor& executor, std::int32_t dc,
                tl::Ptr<tl::InputFileLocation> location, std::optional<std::int64_t> announced_size);
   // Abandons the requests still in flight. Posting their cancellation or closing the channel

@@ -59,8 +59,11 @@ int run_process(int argc, char** argv) {
 }
 
 int run_main_thread(const std::function<asio::awaitable<int>(Runtime)>& body) {
-  std::optional<WorkerThreads> workers;
+  // Declared first, so destroyed last: a worker task still unfinished at the end (a chunk
+  // request the download abandoned) may hold an object made on the main thread's context (the
+  // download's arrivals channel), and is destroyed with the workers.
   std::optional<asio::io_context> main_context;
+  std::optional<WorkerThreads> workers;
   try {
     main_context.emplace();
     workers.emplace(2);
