@@ -66,8 +66,8 @@ class Channel {
   // The next value; empty once the channel is closed and drained.
   asio::awaitable<std::optional<T>> receive() {
     if (auto value = try_receive()) co_return value;
-    auto outcome = co_await asio::co_spawn(
-        state_->strand, wait_on_strand(state_, max_deadline(), Mode::Take), asio::use_awaitable);
+    auto outcome = co_await detail::run_on_strand(
+        state_->strand, wait_on_strand(state_, max_deadline(), Mode::Take));
     co_return std::move(outcome.value);
   }
 
@@ -79,10 +79,9 @@ class Channel {
   asio::awaitable<std::optional<T>> receive_for(std::chrono::steady_clock::duration timeout,
                                                 std::string timeout_message) {
     if (auto value = try_receive()) co_return value;
-    auto outcome = co_await asio::co_spawn(
+    auto outcome = co_await detail::run_on_strand(
         state_->strand,
-        wait_on_strand(state_, asio::steady_timer::clock_type::now() + timeout, Mode::Take),
-        asio::use_awaitable);
+        wait_on_strand(state_, asio::steady_timer::clock_type::now() + timeout, Mode::Take));
     if (outcome.timed_out) throw Error(std::move(timeout_message));
     co_return std::move(outcome.value);
   }
@@ -91,8 +90,8 @@ class Channel {
   // nothing. Safe to race with `||` against other sources (follow it with
   // try_receive()), since a cancelled wait() loses nothing.
   asio::awaitable<void> wait() {
-    co_await asio::co_spawn(state_->strand, wait_on_strand(state_, max_deadline(), Mode::Peek),
-                            asio::use_awaitable);
+    co_await detail::run_on_strand(state_->strand,
+                                   wait_on_strand(state_, max_deadline(), Mode::Peek));
   }
 
  private:

@@ -56,7 +56,7 @@ Mutex::Mutex(const asio::any_io_executor& executor)
     : state_(std::make_shared<detail::MutexState>(executor)) {}
 
 asio::awaitable<Mutex::Guard> Mutex::lock() {
-  co_return co_await asio::co_spawn(state_->strand, lock_on_strand(state_), asio::use_awaitable);
+  co_return co_await detail::run_on_strand(state_->strand, lock_on_strand(state_));
 }
 
 // Runs on the state's strand. The guard is made here, as soon as the lock is

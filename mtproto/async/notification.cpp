@@ -70,15 +70,13 @@ void Notification::notify() {
 }
 
 asio::awaitable<void> Notification::wait() {
-  co_await asio::co_spawn(state_->strand,
-                          wait_on_strand(state_, asio::steady_timer::time_point::max()),
-                          asio::use_awaitable);
+  co_await detail::run_on_strand(state_->strand,
+                                 wait_on_strand(state_, asio::steady_timer::time_point::max()));
 }
 
 asio::awaitable<bool> Notification::wait_for(std::chrono::steady_clock::duration timeout) {
-  co_return co_await asio::co_spawn(
-      state_->strand, wait_on_strand(state_, asio::steady_timer::clock_type::now() + timeout),
-      asio::use_awaitable);
+  co_return co_await detail::run_on_strand(
+      state_->strand, wait_on_strand(state_, asio::steady_timer::clock_type::now() + timeout));
 }
 
 }  // namespace mtproto::async

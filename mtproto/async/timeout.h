@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "mtproto/async/waiter.h"
 #include "mtproto/error.h"
 
 namespace mtproto::async {
@@ -77,16 +78,16 @@ asio::awaitable<std::optional<Outcome<T>>> race_timer(asio::awaitable<T> operati
 //
 // The race runs on a strand of its own, so the operation and the timer never
 // run at the same time on two threads (Asio's cancellation signals are not
-// thread-safe). An operation that consumes something (a queue value, a
-// permit) can lose it when it completes just as the timer fires; the kit's
-// own receive_for() and wait_for() have exact deadlines for that reason.
+// thread-safe), and the caller's cancellation is posted to that strand. An operation that consumes
+// something (a queue value, a permit) can lose it when it completes just as the timer fires; the
+// kit's own receive_for() and wait_for() have exact deadlines for that reason.
 template <typename T>
 asio::awaitable<T> with_timeout(asio::awaitable<T> operation,
                                 std::chrono::steady_clock::duration timeout,
                                 std::string timeout_message) {
   auto strand = asio::make_strand(co_await asio::this_coro::executor);
-  auto outcome = co_await asio::co_spawn(strand, detail::race_timer(std::move(operation), timeout),
-                                         asio::use_awaitable);
+  auto outcome =
+      co_await detail::run_on_strand(strand, detail::race_timer(std::move(operation), timeout));
   if (!outcome) throw Error(std::move(timeout_message));
   if (outcome->error) std::rethrow_exception(outcome->error);
   if constexpr (!std::is_void_v<T>) co_return std::move(*outcome->value);

@@ -2,7 +2,15 @@
 // cancellation that lose nothing, and close.
 #include <gtest/gtest.h>
 
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/co_spawn.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
+#include <asio/post.hpp>
+#include <asio/strand.hpp>
+#include <future>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,6 +163,33 @@ TEST(AsyncChannelTest, CancelledReceiveLeavesTheChannelWorking) {
   EXPECT_EQ(channel.try_receive(), 1);
   EXPECT_EQ(channel.try_receive(), 2);
   EXPECT_EQ(channel.try_receive(), std::nullopt);
+}
+
+// A receive whose caller is cancelled on its own strand, while a value arrives: the cancellation
+// comes from another thread than the one finishing the wait on the channel's strand. Either the
+// value is received or it stays in the channel; nothing is lost, and nothing of the finished wait
+// is touched afterwards.
+TEST(AsyncChannelTest, CancelledFromTheCallersStrandAsAValueArrivesLosesNothing) {
+  asio::thread_pool pool(4);
+  Channel<int> channel(pool.get_executor());
+  constexpr int rounds = 10000;
+  int received = 0;
+  for (int round = 0; round < rounds; ++round) {
+    auto caller = asio::make_strand(pool.get_executor());
+    auto cancel = std::make_shared<asio::cancellation_signal>();
+    std::promise<std::optional<int>> outcome;
+    auto value = outcome.get_future();
+    asio::co_spawn(caller, channel.receive(),
+                   asio::bind_cancellation_slot(cancel->slot(), [&outcome](std::exception_ptr error,
+                                                                           std::optional<int> got) {
+                     outcome.set_value(error ? std::nullopt : got);
+                   }));
+    asio::post(caller, [cancel] { cancel->emit(asio::cancellation_type::terminal); });
+    channel.send(round);
+    if (value.get()) ++received;
+  }
+  while (channel.try_receive()) ++received;
+  EXPECT_EQ(received, rounds);
 }
 
 TEST(AsyncChannelTest, CloseKeepsBufferedValuesAndRefusesNewOnes) {
