@@ -54,7 +54,7 @@ class Channel {
     return state_->closed;
   }
 
-  // The executor the channel's waits resume on.
+  // The executor that the channel's own strand runs on.
   asio::any_io_executor executor() const { return state_->strand.get_inner_executor(); }
 
   // The next buffered value, without waiting.
