@@ -83,9 +83,10 @@ struct FileDownload::State {
     requested += kFileChunkSize;
   }
 
-  // The arrival for `offset`; others that come first wait in `early`. Without a deadline it
-  // waits as long as it takes.
-  asio::awaitable<Arrival> arrival_at(std::int64_t offset, std::optional<Deadline> deadline) {
+  // The arrival for `offset`; others that come first wait in `early`.
+  asio::awaitable<Arrival> arrival_at(std::int64_t offset,
+                                      std::chrono::steady_clock::time_point deadline,
+                                      std::string timeout_message) {
     for (auto it = early.begin(); it != early.end(); ++it) {
       if (it->offset != offset) continue;
       Arrival found = std::move(*it);
@@ -93,13 +94,8 @@ struct FileDownload::State {
       co_return found;
     }
     for (;;) {
-      std::optional<Arrival> arrival;
-      if (deadline) {
-        arrival = co_await arrivals->receive_for(deadline->at - std::chrono::steady_clock::now(),
-                                                 deadline->message);
-      } else {
-        arrival = co_await arrivals->receive();
-      }
+      std::optional<Arrival> arrival = co_await arrivals->receive_for(
+          deadline - std::chrono::steady_clock::now(), timeout_message);
       // Only the download's end closes the channel, and no call outlives the download.
       VINTORAK_CHECK(arrival, "file download's arrivals closed while a chunk was awaited");
       if (arrival->offset == offset) co_return std::move(*arrival);
@@ -119,7 +115,7 @@ struct FileDownload::State {
 
   Client client;
   asio::strand<asio::any_io_executor> strand;
-  // On the executor of the first call to next(): a chunk then wakes the waiting caller with
+  // On the executor of the first call to next_within(): a chunk then wakes the waiting caller with
   // one hand-off, and the wait itself (with its timer) does not hop over to the requests'
   // executor and back.
   std::optional<async::Channel<Arrival>> arrivals;
@@ -149,24 +145,16 @@ FileDownload::~FileDownload() {
 
 FileDownload::FileDownload(FileDownload&&) noexcept = default;
 
-asio::awaitable<std::optional<SharedBytes>> FileDownload::next() {
-  return next_until(std::nullopt);
-}
-
 asio::awaitable<std::optional<SharedBytes>> FileDownload::next_within(
     std::chrono::steady_clock::duration timeout, std::string timeout_message) {
-  return next_until(
-      Deadline{std::chrono::steady_clock::now() + timeout, std::move(timeout_message)});
-}
-
-asio::awaitable<std::optional<SharedBytes>> FileDownload::next_until(
-    std::optional<Deadline> deadline) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   State& state = *state_;
   if (state.ended) co_return std::nullopt;
   if (!state.arrivals) state.arrivals.emplace(co_await asio::this_coro::executor);
   while (state.may_request()) state.request_next();
 
-  Arrival arrival = co_await state.arrival_at(state.in_flight.front().offset, std::move(deadline));
+  Arrival arrival = co_await state.arrival_at(state.in_flight.front().offset, deadline,
+                                              std::move(timeout_message));
   state.in_flight.pop_front();
   if (arrival.error) std::rethrow_exception(arrival.error);
 

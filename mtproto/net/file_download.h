@@ -30,8 +30,8 @@ inline constexpr int kChunkRequestsInFlight = 2;
 // only one chunk is asked for at a time.
 class FileDownload {
  public:
-  // Requests run on `executor`; the calls to next() wait on their caller's own executor, whose
-  // context must outlive `executor`'s: a request the download abandons holds a share of the
+  // Requests run on `executor`; the calls to next_within() wait on their caller's own executor,
+  // whose context must outlive `executor`'s: a request the download abandons holds a share of the
   // waiting side until it ends.
   FileDownload(Client client, const asio::any_io_executor& executor, std::int32_t dc,
                tl::Ptr<tl::InputFileLocation> location, std::optional<std::int64_t> announced_size);
@@ -44,24 +44,16 @@ class FileDownload {
 
   // The next chunk in file order, or nothing once the file has ended. Its bytes stay inside the
   // packet they were received in, which the chunk keeps alive, so handing it on copies nothing.
-  // Throws mtproto::Error: the request's failure, a CDN redirect, a chunk longer than asked. Call
-  // it again only after the previous call has finished; the download must outlive each call.
-  asio::awaitable<std::optional<SharedBytes>> next();
-  // As next(), but throws mtproto::Error(timeout_message) when the chunk has not arrived within
-  // `timeout`. It waits on the arrivals with an exact deadline instead of racing next() against
-  // a timer, which costs a strand, a timer and two spawned coroutines per chunk; a chunk that
-  // arrives as the time runs out is kept, not lost.
+  // Throws mtproto::Error: the request's failure, a CDN redirect, a chunk longer than asked, and
+  // Error(timeout_message) when the chunk has not arrived within `timeout`. The wait has an exact
+  // deadline instead of racing a timer, which would cost a strand, a timer and two spawned
+  // coroutines per chunk; a chunk that arrives as the time runs out is kept for the next call,
+  // not lost. Call it again only after the previous call has finished; the download must outlive
+  // each call.
   asio::awaitable<std::optional<SharedBytes>> next_within(
       std::chrono::steady_clock::duration timeout, std::string timeout_message);
 
  private:
-  struct Deadline {
-    std::chrono::steady_clock::time_point at;
-    std::string message;
-  };
-
-  asio::awaitable<std::optional<SharedBytes>> next_until(std::optional<Deadline> deadline);
-
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -22,8 +22,8 @@ class PartialFile {
   // download's to remove. Blocks. Throws mtproto::Error.
   static PartialFile create(std::filesystem::path path);
 
-  int fd() const { return file_.get(); }
-  // Hands the descriptor over (to be synced and closed); the guard stays armed on the path.
+  // Hands the descriptor over (to be written, synced and closed); the guard stays armed on the
+  // path.
   os::UniqueFd take_file() { return std::move(file_); }
   // Keeps the file: nothing is removed when the guard is dropped.
   void release() { armed_ = false; }

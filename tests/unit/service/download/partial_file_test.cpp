@@ -19,7 +19,7 @@ TEST(PartialFile, DropRemovesTheFileItCreatedAndReleaseKeepsIt) {
   {
     PartialFile partial = PartialFile::create(dropped);
     struct stat status {};
-    ASSERT_EQ(::fstat(partial.fd(), &status), 0);
+    ASSERT_EQ(::stat(dropped.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     // Moving the guard moves the duty: only the last owner removes.
     PartialFile moved = std::move(partial);
