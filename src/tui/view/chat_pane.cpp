@@ -34,9 +34,6 @@ constexpr float kOpenSlide = 3.0F;
 // Earlier messages are asked for when the top of the loaded ones comes
 // within this many rows of the top of the area.
 constexpr long long kOlderMargin = 8;
-// The scrollbar stays for this long after a scroll, then fades out.
-constexpr auto kScrollbarHold = 600ms;
-constexpr auto kScrollbarFade = 700ms;
 constexpr float kScrollbarStrength = 0.85F;
 
 struct Geometry {
@@ -180,7 +177,7 @@ void draw_scrollbar(const app::ChatView& view, canvas::Buffer& buffer, const Geo
                     long long rows, long long scroll, Instant now) {
   if (rows <= g.lines || !view.scrolled_at) return;
   const float strength =
-      1.0F - anim::progress(*view.scrolled_at + kScrollbarHold, now, kScrollbarFade);
+      1.0F - anim::progress(*view.scrolled_at + app::kScrollbarHold, now, app::kScrollbarFade);
   if (strength <= 0.0F) return;
   const auto height = static_cast<float>(g.lines);
   const float thumb = std::clamp(height * height / static_cast<float>(rows), 1.0F, height);
