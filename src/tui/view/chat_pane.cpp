@@ -7,6 +7,7 @@
 
 #include "tui/app/durations.h"
 #include "tui/layout/layout.h"
+#include "tui/layout/names.h"
 #include "tui/palette/palette.h"
 #include "tui/text/text.h"
 #include "tui/view/chat_pane_states.h"
@@ -65,7 +66,8 @@ void draw_header(const app::App& app, const app::ChatView& view, canvas::Buffer&
   draw_avatar_line(buffer, ax, g.y, 0, view.chat);
   if (g.h >= 2) draw_avatar_line(buffer, ax, g.y + 1, 1, view.chat);
 
-  const std::string name = text::sanitize(view.chat.name, true);
+  const std::string name =
+      layout::visible_name(view.chat.name).value_or(std::string(layout::kDeletedAccount));
   std::size_t clusters = 0;
   for (text::Graphemes graphemes(name); graphemes.next();) ++clusters;
   const float typed = anim::progress(view.opened_at, now, kNameTyping);
