@@ -6,7 +6,9 @@
 - keystrokes: for 'j' pressed 60 times, 300 ms apart, the time from writing the byte to
   reading the frame it brings, the main thread's processor time for
   that one pass, and its processor time per keystroke including the frames of the
-  selection animation that follow.
+  selection animation that follow;
+- a scroll in a long chat: after one 'k', how long frames keep coming (the scrollbar
+  fades out 1.3 s after the scroll) and how many, then idle as above.
 
 Usage: tui_loop.py FAKE_BINARY
 """
@@ -79,15 +81,37 @@ class Terminal:
             pass
 
 
+def measure_idle(pid, terminal, what):
+    before = thread_times(pid)
+    start = time.monotonic()
+    stray = b""
+    while time.monotonic() - start < IDLE_SECONDS:
+        if terminal.read(IDLE_SECONDS - (time.monotonic() - start)):
+            stray = terminal.output[-200:]
+    after = thread_times(pid)
+    print(f"Idle on {what} for {IDLE_SECONDS} s (load average {os.getloadavg()[0]:.2f}):")
+    total_ns = total_switches = 0
+    for tid, (name, run_ns, switches) in sorted(after.items()):
+        old = before.get(tid, (name, 0, 0))
+        cpu = run_ns - old[1]
+        woken = switches - old[2]
+        total_ns += cpu
+        total_switches += woken
+        print(f"  {name:<18} cpu {cpu / 1e6:8.3f} ms   wake-ups {woken}")
+    print(f"  {'whole process':<18} cpu {total_ns / 1e6:8.3f} ms   wake-ups {total_switches}")
+    print(f"  output while idle: {len(stray)} bytes")
+
+
 def main():
     fake = sys.argv[1]
     work = tempfile.mkdtemp(prefix="vintorak-tui-bench-")
     scenario = os.path.join(work, "scenario.json")
     chats = [{"id": f"user:{i}", "name": f"Chat {i}", "kind": "user",
               "unread_count": i % 7} for i in range(1, 501)]
+    history = [{"id": i, "text": f"message {i}"} for i in range(1, 201)]
     with open(scenario, "w") as f:
         json.dump({"status": {"authorized": True, "user_id": "7", "name": "Ada"},
-                   "chats": chats}, f)
+                   "chats": chats, "messages": {"user:1": history}}, f)
 
     pid, fd = pty.fork()
     if pid == 0:
@@ -107,24 +131,7 @@ def main():
             terminal.read(0.05)
         terminal.wait_quiet(1.5)
 
-        before = thread_times(pid)
-        start = time.monotonic()
-        stray = b""
-        while time.monotonic() - start < IDLE_SECONDS:
-            if terminal.read(IDLE_SECONDS - (time.monotonic() - start)):
-                stray = terminal.output[-200:]
-        after = thread_times(pid)
-        print(f"Idle for {IDLE_SECONDS} s (load average {os.getloadavg()[0]:.2f}):")
-        total_ns = total_switches = 0
-        for tid, (name, run_ns, switches) in sorted(after.items()):
-            old = before.get(tid, (name, 0, 0))
-            cpu = run_ns - old[1]
-            woken = switches - old[2]
-            total_ns += cpu
-            total_switches += woken
-            print(f"  {name:<18} cpu {cpu / 1e6:8.3f} ms   wake-ups {woken}")
-        print(f"  {'whole process':<18} cpu {total_ns / 1e6:8.3f} ms   wake-ups {total_switches}")
-        print(f"  output while idle: {len(stray)} bytes")
+        measure_idle(pid, terminal, "the chat list")
 
         latencies, passes, totals = [], [], []
         for _ in range(KEYSTROKES):
@@ -144,6 +151,22 @@ def main():
         print(f"  loop pass cpu    median {statistics.median(passes) / 1e6:6.3f} ms")
         print(f"  cpu with the selection animation's frames: median "
               f"{statistics.median(totals) / 1e6:6.3f} ms per keystroke")
+
+        # The first chat, a long one: open it, let it settle, then one step up.
+        os.write(fd, b"g")
+        terminal.wait_quiet(0.5)
+        os.write(fd, b"\r")
+        terminal.wait_quiet(1.5)
+        sent = time.monotonic()
+        frames = 0
+        last = sent
+        os.write(fd, b"k")
+        while terminal.read(1.0):
+            frames += 1
+            last = time.monotonic()
+        print("One scroll step in a 200-message chat:")
+        print(f"  output for {(last - sent) * 1e3:6.0f} ms after the key, in {frames} reads")
+        measure_idle(pid, terminal, "the chat after the scroll")
     finally:
         os.write(fd, b"q")
         try:

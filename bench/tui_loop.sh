@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The terminal UI's run loop over the scripted fake service (a test-only build of the
-# loop): processor time and wake-ups while idle, and the time per keystroke in a
-# 500-chat list. See bench/tui_loop.py.
+# loop): processor time and wake-ups while idle, the time per keystroke in a 500-chat
+# list, and how long frames come after one scroll step in a long chat before the loop
+# is idle again. See bench/tui_loop.py.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

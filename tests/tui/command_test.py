@@ -2,7 +2,8 @@
 writing no escape byte; on a terminal it shows the signed-out screen of an empty data
 directory (which needs no network), and over the fake data center it lists, searches
 and opens the account's chats, reads a chat page by page back to its first message and
-sends its read receipt; it leaves on q with the terminal restored."""
+sends its read receipt, names a deleted account as such, and lets a scrollbar fade out by
+itself; it leaves on q with the terminal restored."""
 
 import json
 import os
@@ -160,6 +161,52 @@ class AgainstTheFakeDc(FakeDcTestCase, TuiTestCase):
 
             session.keys("G")
             session.wait_for_text(" message 130 ")
+            session.keys("q")
+            self.assertEqual(session.wait_for_exit(), 0)
+            self.assertRestored(session)
+
+    def test_a_deleted_account_is_named_and_the_scrollbar_fades_by_itself(self):
+        # Telegram sends a deleted account with a name that is present but empty.
+        history = [{"id": i, "date": 1700000000 + 700 * i, "text": f"line {i}",
+                    "from": "user:2001" if i % 3 == 0 else "user:2000"} for i in range(1, 61)]
+        account = load_account(
+            "ada",
+            users=[{"id": 2000, "access_hash": "8000", "first_name": "Bob"},
+                   {"id": 2001, "access_hash": "8001", "deleted": True}],
+            chats=[{"id": 300, "title": "Family", "participants_count": 3}],
+            dialogs=[{"peer": "chat:300"}, {"peer": "user:2001"}],
+            messages={"chat:300": history,
+                      "user:2001": [{"id": 100, "date": 1690000000, "text": "old"}]})
+        self.dc, data_dir = self.start_fake_dc(account)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
+               "TERM": "xterm-256color", **API}
+        command = ["env", "-i", *[f"{k}={v}" for k, v in env.items()],
+                   BINARY, "--data-dir", data_dir, "tui"]
+        width = 100
+
+        def scrollbar_shows():
+            # The chat pane ends at the screen's right edge; only its scrollbar draws there.
+            return any(line.endswith("▐") for line in session.lines())
+
+        def header_above(text):
+            lines = session.lines()
+            row = next(i for i, line in enumerate(lines) if f" {text} " in line)
+            return lines[row - 1][32:].strip()
+
+        with TuiSession({}, width=width, command=command) as session:
+            session.wait_until(lambda: session.chat_rows() == [
+                ("Family", None, True), ("Deleted account", None, False)], "the rows")
+            session.keys("Enter")
+            session.wait_for_text(" line 60 ")
+            self.assertEqual(header_above("line 60"), "Deleted account")
+            self.assertEqual(header_above("line 59"), "Bob")
+
+            # One step up shows the jump button for good and the scrollbar for a moment:
+            # it fades out with no further key.
+            session.keys("k")
+            session.wait_for_text(" ↓ ")
+            session.wait_until(lambda: not scrollbar_shows(), "the scrollbar to fade out")
+            self.assertIn(" ↓ ", session.screen())
             session.keys("q")
             self.assertEqual(session.wait_for_exit(), 0)
             self.assertRestored(session)

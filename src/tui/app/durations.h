@@ -32,6 +32,10 @@ inline constexpr std::chrono::milliseconds kPaneSwitch = 220ms;
 inline constexpr std::chrono::milliseconds kHelpEntrance = 180ms;
 inline constexpr std::chrono::milliseconds kChatOpened = 450ms;
 inline constexpr std::chrono::milliseconds kChatScrolled = 300ms;
+// The scrollbar of a chat longer than its pane stays this long after the last
+// scroll, then fades out over kScrollbarFade.
+inline constexpr std::chrono::milliseconds kScrollbarHold = 600ms;
+inline constexpr std::chrono::milliseconds kScrollbarFade = 700ms;
 inline constexpr std::chrono::milliseconds kMessageHighlight = 300ms;
 // The newest kFreshHighlights messages of a fresh page light up one step apart.
 inline constexpr std::chrono::milliseconds kMessageStagger = 26ms;

@@ -18,14 +18,31 @@ bool row_animates(const ChatEntry& row, Instant now) {
          (row.badge_cleared_at && within(*row.badge_cleared_at, now, kBadgeCleared));
 }
 
+// A toast fades out during the last kToastLeave of its life.
+Instant toast_fade_start(const Toast& toast) {
+  return toast.created + kToastLifetime - kToastLeave;
+}
+
 bool toast_animates(const Toast& toast, Instant now) {
-  return within(toast.created, now, kToastEnter) ||
-         now + kToastLeave >= toast.created + kToastLifetime;
+  return within(toast.created, now, kToastEnter) || now >= toast_fade_start(toast);
+}
+
+// When the view's scrollbar starts to fade out; nothing when it shows none (a
+// chat that fits in its pane has no scrollbar).
+std::optional<Instant> scrollbar_fade_start(const ChatView& view) {
+  if (!view.scrolled_at || view.max_scroll <= 0.0F) return std::nullopt;
+  return *view.scrolled_at + kScrollbarHold;
+}
+
+bool scrollbar_fades(const ChatView& view, Instant now) {
+  const std::optional<Instant> start = scrollbar_fade_start(view);
+  return start && now >= *start && within(*start, now, kScrollbarFade);
 }
 
 bool view_animates(const ChatView& view, Instant now) {
   if (view.scroll.active(now) || within(view.opened_at, now, kChatOpened)) return true;
   if (view.scrolled_at && within(*view.scrolled_at, now, kChatScrolled)) return true;
+  if (scrollbar_fades(view, now)) return true;
   return std::any_of(view.highlights.begin(), view.highlights.end(), [&](const auto& entry) {
     return within(entry.second, now, kMessageHighlight);
   });
@@ -112,7 +129,18 @@ std::optional<Instant> App::next_wake(Instant now) const {
   };
   if (search_edited_at) consider(*search_edited_at + kSearchDebounce);
   if (pending_screen) consider(loading_since + kMinLoading);
-  for (const Toast& toast : toasts) consider(toast.created + kToastLifetime);
+  // A fade that begins after a still stretch needs a frame at its start; from
+  // there on it animates until it is over.
+  const auto consider_later = [&](Instant at) {
+    if (at > now) consider(at);
+  };
+  for (const Toast& toast : toasts) {
+    consider_later(toast_fade_start(toast));
+    consider(toast.created + kToastLifetime);
+  }
+  if (const ChatView* view = open_view()) {
+    if (const std::optional<Instant> start = scrollbar_fade_start(*view)) consider_later(*start);
+  }
   if (animating(now)) {
     consider(now + kAnimationFrame);
   } else if (spinning()) {

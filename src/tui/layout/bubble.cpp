@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/trim.h"
+#include "tui/layout/names.h"
 #include "tui/palette/palette.h"
 #include "tui/text/text.h"
 
@@ -85,7 +86,10 @@ Line reply_line(const models::MessageRecord& first, const BubbleInput& bubble,
   Rgb name_colour = palette::kAccent;
   std::string snippet = "to an earlier message";
   if (const models::MessageRecord* replied = bubble.replied) {
-    name = replied->sender && replied->sender->name ? *replied->sender->name : "Message";
+    const std::optional<std::string> sender_name = replied->sender && replied->sender->name
+                                                       ? visible_name(*replied->sender->name)
+                                                       : std::nullopt;
+    name = sender_name.value_or("Message");
     if (replied->sender) name_colour = sender_colour(replied->sender->id);
     snippet = trimmed(replied->text);
     if (snippet.empty() && !replied->media.empty()) snippet = media_label(replied->media.front());
@@ -135,8 +139,9 @@ std::vector<Line> content_lines(const BubbleInput& bubble, const Direction& dire
   const std::size_t t = bubble.max_content;
   std::vector<Line> lines;
   if (bubble.show_sender) {
-    const std::string name =
-        first.sender->name ? text::sanitize(*first.sender->name, true) : "Deleted account";
+    const std::optional<std::string> sender_name =
+        first.sender->name ? visible_name(*first.sender->name) : std::nullopt;
+    const std::string name = sender_name.value_or(std::string(kDeletedAccount));
     lines.push_back(
         line_of(text::truncate(name, t), coloured(sender_colour(first.sender->id), true)));
   }

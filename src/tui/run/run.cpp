@@ -10,6 +10,7 @@
 #include "tui/layout/calendar.h"
 #include "tui/run/input_thread.h"
 #include "tui/run/loop_events.h"
+#include "tui/run/pass.h"
 #include "tui/run/service_backend.h"
 #include "tui/run/tasks.h"
 #include "tui/terminal/terminal.h"
@@ -17,11 +18,6 @@
 
 namespace tui {
 namespace {
-
-using namespace std::chrono_literals;
-
-// With nothing to animate and no timer due, the loop still wakes once an hour.
-constexpr auto kIdleWait = 3600s;
 
 // The state the loop owns besides its sources.
 class Loop {
@@ -37,32 +33,19 @@ class Loop {
         frame_(size_.width, size_.height, view::kForeground, view::kBackground) {}
 
   asio::awaitable<void> run() {
+    const StartEffects start = [this](std::vector<app::Effect> effects) {
+      tasks_.run(std::move(effects), backend_, sources_.responses());
+    };
     for (;;) {
       const anim::Instant now = anim::Clock::now();
-      app_.tick(now);
-      start_tasks();
-      if (app_.quit) co_return;
-      frame_.reset(size_.width, size_.height, view::kForeground, view::kBackground);
-      view::draw(app_, frame_, now, layout::Calendar::local(std::chrono::system_clock::now()));
-      app_.after_draw(now);
-      // An older page asked for while drawing starts before the frame is written.
-      start_tasks();
+      const layout::Calendar calendar = layout::Calendar::local(std::chrono::system_clock::now());
+      if (!run_pass(app_, frame_, size_, now, calendar, start)) co_return;
       screen_.draw(frame_);
-      if (!handle(co_await poll_loop_events(sources_, wake_time(now)))) co_return;
+      if (!handle(co_await poll_loop_events(sources_, wake_time(app_, decoder_, now)))) co_return;
     }
   }
 
  private:
-  void start_tasks() { tasks_.run(app_.take_effects(), backend_, sources_.responses()); }
-
-  anim::Instant wake_time(anim::Instant now) const {
-    std::optional<anim::Instant> wake = app_.next_wake(now);
-    if (const auto flush = decoder_.flush_deadline(); flush && (!wake || *flush < *wake)) {
-      wake = flush;
-    }
-    return wake.value_or(now + kIdleWait);
-  }
-
   void apply(const std::vector<input::Event>& events, anim::Instant now) {
     for (const input::Event& event : events) app_.handle_event(event, now);
   }

@@ -7,6 +7,7 @@
 
 #include "tui/app/durations.h"
 #include "tui/layout/layout.h"
+#include "tui/layout/names.h"
 #include "tui/palette/palette.h"
 #include "tui/text/text.h"
 #include "tui/view/chat_pane_states.h"
@@ -34,9 +35,6 @@ constexpr float kOpenSlide = 3.0F;
 // Earlier messages are asked for when the top of the loaded ones comes
 // within this many rows of the top of the area.
 constexpr long long kOlderMargin = 8;
-// The scrollbar stays for this long after a scroll, then fades out.
-constexpr auto kScrollbarHold = 600ms;
-constexpr auto kScrollbarFade = 700ms;
 constexpr float kScrollbarStrength = 0.85F;
 
 struct Geometry {
@@ -68,7 +66,8 @@ void draw_header(const app::App& app, const app::ChatView& view, canvas::Buffer&
   draw_avatar_line(buffer, ax, g.y, 0, view.chat);
   if (g.h >= 2) draw_avatar_line(buffer, ax, g.y + 1, 1, view.chat);
 
-  const std::string name = text::sanitize(view.chat.name, true);
+  const std::string name =
+      layout::visible_name(view.chat.name).value_or(std::string(layout::kDeletedAccount));
   std::size_t clusters = 0;
   for (text::Graphemes graphemes(name); graphemes.next();) ++clusters;
   const float typed = anim::progress(view.opened_at, now, kNameTyping);
@@ -180,7 +179,7 @@ void draw_scrollbar(const app::ChatView& view, canvas::Buffer& buffer, const Geo
                     long long rows, long long scroll, Instant now) {
   if (rows <= g.lines || !view.scrolled_at) return;
   const float strength =
-      1.0F - anim::progress(*view.scrolled_at + kScrollbarHold, now, kScrollbarFade);
+      1.0F - anim::progress(*view.scrolled_at + app::kScrollbarHold, now, app::kScrollbarFade);
   if (strength <= 0.0F) return;
   const auto height = static_cast<float>(g.lines);
   const float thumb = std::clamp(height * height / static_cast<float>(rows), 1.0F, height);

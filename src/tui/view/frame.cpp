@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tui/app/durations.h"
+#include "tui/layout/names.h"
 #include "tui/splash/splash.h"
 #include "tui/text/text.h"
 #include "tui/view/frame_parts.h"
@@ -51,9 +52,9 @@ void draw_size_notice(canvas::Buffer& buffer) {
 
 void draw_profile(const auth::LoginStatus& profile, canvas::Buffer& buffer) {
   const long long width = buffer.width();
-  const std::string name =
-      text::truncate(profile.name ? text::sanitize(*profile.name, true) : std::string("Telegram"),
-                     static_cast<std::size_t>(std::max((width - kBarReserve) / 2, 0LL)));
+  const std::string name = text::truncate(
+      (profile.name ? layout::visible_name(*profile.name) : std::nullopt).value_or("Telegram"),
+      static_cast<std::size_t>(std::max((width - kBarReserve) / 2, 0LL)));
   const std::string handle =
       profile.username ? text::concat({"@", text::sanitize(*profile.username, true)}) : "";
   const auto name_width = static_cast<long long>(text::str_width(name));

@@ -1,6 +1,7 @@
 // When the next frame is due: every 33 ms while something moves, every 80 ms
-// while only a spinner turns, at the next timer otherwise, and never on an
-// idle screen. Toasts merge, stay at most three, and expire.
+// while only a spinner turns, at the next timer or at the start of a fade
+// otherwise, and never on an idle screen. Toasts merge, stay at most three,
+// and expire.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,11 +46,11 @@ TEST(AppWake, PerState) {
       {"list loading", [](App& app) { app.list.loading = true; }, kSpinnerFrame},
       {"search waiting", [](App& app) { app.list.search_pending = true; }, kSpinnerFrame},
       {"debounce due", [](App& app) { app.search_edited_at = kIdle - 300ms; }, 50ms},
-      {"toast in its middle",
+      {"toast in its middle, due for its fade",
        [](App& app) {
          app.toasts.push_back({"x", kIdle - 1s, true});
        },
-       4200ms},
+       3800ms},
       {"toast leaving",
        [](App& app) {
          app.toasts.push_back({"x", kIdle - 4800ms, true});
@@ -91,6 +92,25 @@ TEST(AppWake, OpenChatAnimatesThenRests) {
   EXPECT_FALSE(app.next_wake(kIdle + 2300ms));
 }
 
+TEST(AppWake, AScrollbarWakesForItsFadeAndRestsOnceItIsGone) {
+  App app = idle_app();
+  ChatView& view = open_with(app, 0, {1, 2, 3}, kIdle);
+  // As the drawing leaves it for a chat longer than its pane.
+  view.max_scroll = 20.0F;
+  const Instant scrolled = kIdle + 2s;
+  view.scrolled_at = scrolled;
+  EXPECT_EQ(app.next_wake(scrolled + 299ms), scrolled + 299ms + kAnimationFrame);
+  EXPECT_EQ(app.next_wake(scrolled + 300ms), scrolled + kScrollbarHold) << "full strength";
+  EXPECT_EQ(app.next_wake(scrolled + 600ms), scrolled + 600ms + kAnimationFrame) << "fading";
+  EXPECT_EQ(app.next_wake(scrolled + 1299ms), scrolled + 1299ms + kAnimationFrame);
+  EXPECT_FALSE(app.next_wake(scrolled + 1300ms)) << "gone";
+
+  // A chat that fits in its pane has no scrollbar to fade.
+  view.max_scroll = 0.0F;
+  EXPECT_FALSE(app.next_wake(scrolled + 300ms));
+  EXPECT_FALSE(app.next_wake(scrolled + 900ms));
+}
+
 TEST(AppWake, CaretBlinksFromTheStartInTheSearchBox) {
   // Ready from the start, so that nothing else moves early on.
   App app(kT0, true);
@@ -130,11 +150,14 @@ TEST(AppToasts, SameTextRefreshesAndAFourthDropsTheOldest) {
   EXPECT_EQ(app.toasts.back().text, "second");
 }
 
-TEST(AppToasts, ExpireAtTheFirstTickAfterTheirLifetime) {
+TEST(AppToasts, WakeForTheirFadeAndExpireAtTheFirstTickAfterTheirLifetime) {
   App app = idle_app();
   app.push_toast("gone soon", kIdle);
-  EXPECT_EQ(app.next_wake(kIdle + 4799ms), kIdle + kToastLifetime);
+  EXPECT_EQ(app.next_wake(kIdle + 239ms), kIdle + 239ms + kAnimationFrame) << "sliding in";
+  EXPECT_EQ(app.next_wake(kIdle + 240ms), kIdle + 4800ms) << "resting until its fade";
+  EXPECT_EQ(app.next_wake(kIdle + 4799ms), kIdle + 4800ms);
   EXPECT_EQ(app.next_wake(kIdle + 4800ms), kIdle + 4800ms + kAnimationFrame);
+  EXPECT_EQ(app.next_wake(kIdle + 5190ms), kIdle + kToastLifetime) << "its end comes first";
   app.tick(kIdle + kToastLifetime - 1ms);
   EXPECT_EQ(app.toasts.size(), 1u);
   app.tick(kIdle + kToastLifetime);

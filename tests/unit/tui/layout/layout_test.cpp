@@ -193,6 +193,32 @@ TEST(LayoutMessages, HeaderRulesForSendersAndDirections) {
                   }));
 }
 
+TEST(LayoutMessages, AnEmptyOrBlankSenderNameCountsAsNone) {
+  // Telegram sends a deleted account's name as present but empty.
+  struct Case {
+    const char* name;
+    std::optional<std::string> sender_name;
+    std::string header, reply;
+  };
+  const Case cases[] = {
+      {"absent", std::nullopt, "Deleted account", "Message"},
+      {"empty", "", "Deleted account", "Message"},
+      {"blank", " \t ", "Deleted account", "Message"},
+      {"only controls", "\u200F\x01", "Deleted account", "Message"},
+      {"named", "Eve", "Eve", "Eve"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> rows =
+        content(lay_out({Msg(1, "2024-05-01T10:00:00Z", "a").from("user:10", c.sender_name),
+                         Msg(2, "2024-05-01T10:01:00Z", "b").from("user:11", "Bob").replying_to(1)},
+                        40, "group"));
+    ASSERT_GE(rows.size(), 9u);
+    EXPECT_EQ(rows[2], "  " + c.header);
+    EXPECT_EQ(rows[7].substr(0, rows[7].find("  a")), "  ▍ " + c.reply);
+  }
+}
+
 TEST(LayoutMessages, DayChangeShowsItsLabelAndTheSenderAgain) {
   const ChatLayout layout =
       lay_out({Msg(1, "2024-04-30T23:58:00Z", "late").from("user:10", "Bob"),

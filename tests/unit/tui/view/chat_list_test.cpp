@@ -300,6 +300,14 @@ TEST(ChatList, CursorBarSlidesInHalfLines) {
   EXPECT_EQ(pane.cell(0, 6)->symbol, " ");
 }
 
+TEST(ChatList, AChatWithAnEmptyNameIsADeletedAccount) {
+  // Telegram sends a deleted account's name as present but empty.
+  App app = app::testing::ready_app(named_chats({"", " "}));
+  const Buffer pane = list_of(app, 32, 12);
+  EXPECT_EQ(row_text(pane, 3), "▌ ▟•▙  Deleted account");
+  EXPECT_EQ(row_text(pane, 5), "  ▟•▙  Deleted account");
+}
+
 TEST(ChatList, NamesAreSanitized) {
   std::vector<models::ChatSummary> chats = named_chats({"Evil\x1b[2J\u202eName\x07"});
   chats[0].username = "u\x1b]0;x\x07";

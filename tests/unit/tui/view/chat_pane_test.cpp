@@ -384,6 +384,12 @@ TEST(ChatPane, HeaderInBothLayouts) {
   EXPECT_EQ(app.back_hit, (Rect{0, 0, 3, 2}));
 }
 
+TEST(ChatPane, AChatWithAnEmptyNameIsADeletedAccount) {
+  App app = app::testing::ready_app(named_chats({""}));
+  open_with(app, 0, short_messages(3), kT0 + 3s);
+  EXPECT_EQ(row_text(pane_of(app, 40, 20), 0), "  ▟•▙  Deleted account");
+}
+
 TEST(ChatPane, OpeningTypesTheNameAndSlidesTheMessagesIn) {
   App app = app::testing::ready_app(named_chats({"Abcdefgh"}));
   open_with(app, 0, short_messages(3), kT0 + 3s);

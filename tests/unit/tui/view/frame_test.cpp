@@ -271,6 +271,7 @@ TEST(Frame, SignedInUserAtTheRightOfTheTopBar) {
       {"Ada Lovelace", "ada", 60, at(38, "● Ada Lovelace  @ada")},
       {"Ada Lovelace", std::nullopt, 60, at(44, "● Ada Lovelace")},
       {std::nullopt, std::nullopt, 60, at(48, "● Telegram")},
+      {"", std::nullopt, 60, at(48, "● Telegram")},
       // The name is cut to (W - 20) / 2 columns.
       {"Augusta Ada King, Countess of Lovelace", std::nullopt, 60,
        at(36, "● Augusta Ada King, C…")},
