@@ -68,8 +68,11 @@ class PoolHandle {
 
   // Sends one serialized request (a method's boxed encoding) and returns the
   // boxed encoding of its answer (gzip_packed already unpacked), inside the
-  // buffer it was received in. Migrations,
-  // short flood waits and lost connections are handled inside; an RPC error
+  // buffer it was received in. Migrations, short flood waits and lost
+  // connections are handled inside. When Telegram moves the account to another
+  // data center, the home authorization is copied there and the request sent
+  // again; the new home is stored only once it has answered, so a failed move
+  // leaves the stored home and its key as they were. An RPC error
   // is thrown as mtproto::Error carrying RpcFailure with Telegram's code and
   // name. Cancelling the awaiting coroutine abandons the request. The returned
   // awaitable holds what it needs: the handle may go away before it runs.

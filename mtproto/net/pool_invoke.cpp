@@ -6,6 +6,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <exception>
+#include <optional>
 
 #include "mtproto/net/pool.h"
 #include "mtproto/net/pool_shared.h"
@@ -45,9 +46,18 @@ asio::awaitable<SharedBytes> invoke_with_policy(std::shared_ptr<detail::PoolShar
                                                 Bytes request, RequestTarget target) {
   bool slept = false;
   int moves = 0;
+  // The data center Telegram moved the account to. It becomes the stored home only once the home
+  // authorization was imported there and it answered this request: until then the stored home
+  // and its key stay as they were, so a move that fails leaves the session working.
+  std::optional<std::int32_t> new_home;
   for (;;) {
     const std::int32_t home = shared->home_dc();
-    const std::int32_t dc = target.dc != 0 ? target.dc : home;
+    std::int32_t dc = home;
+    if (new_home) {
+      dc = *new_home;
+    } else if (target.dc != 0) {
+      dc = target.dc;
+    }
     if (target.import_authorization && dc != home && !shared->authorization_imported(dc)) {
       try {
         co_await import_authorization(shared, dc);
@@ -59,7 +69,12 @@ asio::awaitable<SharedBytes> invoke_with_policy(std::shared_ptr<detail::PoolShar
     RpcReaction reaction;
     std::exception_ptr failure;
     try {
-      co_return co_await shared->send(dc, request);
+      SharedBytes answer = co_await shared->send(dc, request);
+      if (new_home && *new_home != home) {
+        spdlog::info("Telegram DC {} is the account's home from now on", *new_home);
+        shared->store->set_home_dc(*new_home);
+      }
+      co_return answer;
     } catch (const Error& error) {
       if (!error.rpc()) throw;
       reaction = react_to(*error.rpc());
@@ -69,7 +84,13 @@ asio::awaitable<SharedBytes> invoke_with_policy(std::shared_ptr<detail::PoolShar
     if (auto* move = std::get_if<MoveHome>(&reaction); move && ++moves <= kMaxMoves) {
       spdlog::info("Telegram moved the account to DC {}", move->dc);
       if (target.dc == 0 || target.dc == home) {
-        shared->store->set_home_dc(move->dc);
+        if (target.import_authorization) {
+          new_home = move->dc;
+        } else {
+          // A request that signs its key in by itself (a login token's import) has no
+          // authorization to carry along: its new data center is the home at once.
+          shared->store->set_home_dc(move->dc);
+        }
         target.dc = 0;
       } else {
         target.dc = move->dc;
@@ -77,6 +98,7 @@ asio::awaitable<SharedBytes> invoke_with_policy(std::shared_ptr<detail::PoolShar
       continue;
     }
     if (auto* reroute = std::get_if<RerouteRequest>(&reaction); reroute && ++moves <= kMaxMoves) {
+      new_home.reset();
       target.dc = reroute->dc;
       continue;
     }

@@ -13,7 +13,7 @@
 namespace mtproto::net {
 
 // PHONE_MIGRATE_X, USER_MIGRATE_X, NETWORK_MIGRATE_X: the account lives on DC X
-// from now on; the home data center moves there.
+// from now on; the home data center moves there once DC X has answered.
 struct MoveHome {
   std::int32_t dc = 0;
 };

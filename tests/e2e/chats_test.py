@@ -121,6 +121,39 @@ class ChatsAgainstTheFakeDc(FakeDcTestCase):
         # A page of 200 is a single page from a single process.
         self.assertEqual(len(self.walk("--limit", "200")), 1)
 
+    def test_walks_list_each_chat_once_wherever_the_archive_row_stands_and_however_counted(self):
+        # One pinned chat, five in the main list newest first, and the archive's own row
+        # (unpinned) standing where its newest chat's message places it.
+        main_list = [f"user:{2001 + i}" for i in range(5)]
+        users = [{"id": 2000 + i, "access_hash": str(8000 + i), "first_name": f"U{i}"}
+                 for i in range(6)]
+        messages = {chat: [{"id": 10 + i, "date": 1700000500 - 100 * i, "text": "x"}]
+                    for i, chat in enumerate(main_list)}
+        messages["user:2000"] = [{"id": 1, "date": 1690000000, "text": "pinned"}]
+        messages["channel:4000"] = [{"id": 1, "date": 1600000000, "text": "archived"}]
+        account = {
+            "users": users,
+            "channels": [{"id": 4000, "access_hash": "9000", "title": "Old", "broadcast": True}],
+            "dialogs": [{"peer": "user:2000", "pinned": True}, {"folder_entry": 1},
+                        {"peer": "channel:4000", "folder_id": 1},
+                        *({"peer": chat} for chat in main_list)],
+            "messages": messages,
+        }
+        # The archive's chat gets newer messages: its row moves from last to the middle to first.
+        places = [("last", None), ("middle", 1700000250), ("first", 1700000900)]
+        for in_limit in (True, False):
+            self.dc, self.data_dir = self.start_fake_dc(
+                load_account("ada", folder_rows_in_limit=in_limit, **account),
+                name=f"in_limit_{in_limit}")
+            for place, date in places:
+                if date is not None:
+                    self.dc.command({"add_messages": {"peer": "channel:4000",
+                                                      "messages": [{"date": date}]}})
+                for limit in (1, 2, 5):
+                    with self.subTest(in_limit=in_limit, place=place, limit=limit):
+                        self.assertEqual(self.listed(self.walk("-l", str(limit))),
+                                         ["user:2000", *main_list])
+
     def test_plain_pages_ask_telegram_only_for_what_they_lack(self):
         self.start(generate={"dialogs": GENERATED})
         page = self.page("-l", "30")

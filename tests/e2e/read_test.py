@@ -305,6 +305,23 @@ class ReadAgainstTheFakeDc(FakeDcTestCase):
         self.assertEqual(asset["chat"], "user:2000")
         self.assertEqual(payload_of(second["next_cursor"])[1]["chat"]["id"], "user:2000")
 
+    def test_a_username_chat_is_continued_and_downloaded_without_a_dialog_walk(self):
+        document = {"document": {"id": "6000", "access_hash": "61", "mime_type": "application/pdf",
+                                 "file_name": "a.pdf", "size": 10}}
+        # Bob is in no peer cache yet: only the username lookup can have brought his access.
+        self.start({"user:2000": history(range(1, 4), media=document)}, dialogs=UNREAD_BOB)
+        first = self.page("@bob", "--unread", "-l", "1")
+        second = self.page("@bob", "--unread", "-l", "1", "--cursor", first["next_cursor"])
+        self.assertEqual(ids([first, second]), [3, 2])
+        download = self.run_with_data(self.data_dir, "media",
+                                      second["messages"][0]["media"][0]["asset_id"])
+        self.assertEqual(download.status, 0, download.out + download.err)
+        self.assertEqual(download.json()["size_bytes"], 10)
+        methods = self.dc.methods()
+        self.assertEqual(methods.count("contacts.resolveUsername"), 1)
+        self.assertNotIn("messages.getDialogs", methods)
+        self.assertNotIn("messages.getPinnedDialogs", methods)
+
     def test_a_display_name_resolves_on_the_first_page_only(self):
         self.start({"user:2000": history(range(1, 4))})
         first = self.page("Bob", "-l", "2", "-n", "3")

@@ -26,9 +26,32 @@ TEST(NetRouting, UserMigrationMovesTheHomeDataCenter) {
         {{"method", "help.getConfig"}, {"dc", 2}, {"error", "USER_MIGRATE_4"}, {"times", 1}}}});
   EXPECT_EQ(pool.run(config_dc(pool.client())), 4);
   EXPECT_EQ(store->home_dc(), 4);
+  // The home authorization went along first.
+  const auto imports = dc.calls("auth.importAuthorization");
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_EQ(imports[0]["dc"], 4);
   // Later requests go to the new home directly.
   EXPECT_EQ(pool.run(config_dc(pool.client())), 4);
   EXPECT_EQ(dc.calls("help.getConfig").size(), 3u);
+}
+
+TEST(NetRouting, AFailedMoveKeepsTheHomeDataCenter) {
+  FakeDc dc(account("basic"));
+  auto store = dc.seed_store(FakeDc::Keys::All);
+  PoolUnderTest pool(dc, store);
+  dc.command(
+      {{"inject",
+        {{"method", "help.getConfig"}, {"dc", 2}, {"error", "USER_MIGRATE_4"}, {"times", 1}}}});
+  dc.command(
+      {{"inject", {{"method", "auth.importAuthorization"}, {"error", "AUTH_BYTES_INVALID"}}}});
+  try {
+    pool.run(config_dc(pool.client()));
+    ADD_FAILURE() << "no error";
+  } catch (const mtproto::Error& error) {
+    EXPECT_EQ(error.joined(), "Cannot use Telegram data center 4: AUTH_BYTES_INVALID (code 400)");
+  }
+  EXPECT_EQ(store->home_dc(), 2);
+  EXPECT_EQ(pool.run(config_dc(pool.client())), 2);
 }
 
 std::string to_hex(const mtproto::crypto::Sha256Digest& digest) {

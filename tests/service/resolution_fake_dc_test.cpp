@@ -175,6 +175,29 @@ TEST_F(ResolutionOnFakeDc, Usernames) {
   EXPECT_EQ(error_of(resolve("@bob")), "Telegram username was not found");
 }
 
+TEST_F(ResolutionOnFakeDc, UsernameAnswersFillThePeerCacheAsListingsDo) {
+  const auto cached_access_of = [this](std::string chat) {
+    return attempt<ChatAccess>(pool_, service_, [chat](mtproto::net::Client client) {
+      return find_chat_access(std::move(client), chat);
+    });
+  };
+  const Outcome<ChatAccess> noah{ChatAccess{2006, 8006}};
+  // Noah has no dialog: only the username answer can have brought his access.
+  EXPECT_EQ(resolved(resolve("@noah")).access, (ChatAccess{2006, 8006}));
+  EXPECT_EQ(cached_access_of("user:2006"), noah);
+  EXPECT_EQ(dialog_requests(), 0u);
+
+  // A `min` record of a cached user never replaces the access hash the cache holds.
+  dc_.command(nlohmann::json::parse(R"({"inject": {"method": "contacts.resolveUsername",
+      "result": {"_": "contacts.resolvedPeer", "peer": {"_": "peerUser", "userId": 2006},
+                 "users": [{"_": "user", "id": 2006, "min": true, "accessHash": "77",
+                            "firstName": "Noah"}],
+                 "chats": []}}})"));
+  EXPECT_EQ(resolved(resolve("@noah")).access, (ChatAccess{2006, 8006}));
+  EXPECT_EQ(cached_access_of("user:2006"), noah);
+  EXPECT_EQ(dialog_requests(), 0u);
+}
+
 TEST_F(ResolutionOnFakeDc, DisplayNames) {
   const ResolvedChat unique = resolved(resolve("зувра"));
   EXPECT_EQ(unique.summary, (models::ChatSummary{"user:2001", "Зувра Ключ", {}, "user", 0}));

@@ -41,8 +41,8 @@ asio::awaitable<DialogPage> pinned_phase(mtproto::net::Client client, DialogOffs
   co_return DialogPage{std::move(next), std::move(pinned.summaries), false};
 }
 
-asio::awaitable<DialogPage> main_list_page(mtproto::net::Client client, DialogOffset offset,
-                                           std::int32_t page_size) {
+asio::awaitable<MainListAnswer> request_main_list(mtproto::net::Client client, DialogOffset offset,
+                                                  std::int32_t page_size) {
   tl::messages_getDialogs request;
   request.exclude_pinned = true;
   request.offset_date = offset.date;
@@ -52,7 +52,19 @@ asio::awaitable<DialogPage> main_list_page(mtproto::net::Client client, DialogOf
   request.hash = 0;
   const auto answer = co_await mtproto::async::with_timeout(
       client.invoke(request), kDialogRequestTimeout, "Telegram dialog request timed out");
-  MainListAnswer page = read_main_list_answer(answer, page_size);
+  co_return read_main_list_answer(answer, page_size);
+}
+
+asio::awaitable<DialogPage> main_list_page(mtproto::net::Client client, DialogOffset offset,
+                                           std::int32_t page_size) {
+  MainListAnswer page = co_await request_main_list(client, offset, page_size);
+  const std::size_t folders = folder_rows(page.answer);
+  if (!page.exhausted && folders > 0 && folders == page.answer.dialogs.size()) {
+    // Telegram may count the archive's row among `limit`: a page that held nothing else moves no
+    // offset, so it is asked for again with room for the row besides the dialogs it lacks.
+    page =
+        co_await request_main_list(client, offset, page_size + static_cast<std::int32_t>(folders));
+  }
   SummarizedDialogs summarized =
       summarize_dialogs(*client.store(), page.answer, offset, OffsetTracking::On);
   check_progress(offset, summarized.offset, page.exhausted);

@@ -1,5 +1,7 @@
 #include "service/listing/main_list_answer.h"
 
+#include <algorithm>
+
 #include "mtproto/error.h"
 
 namespace service {
@@ -16,6 +18,12 @@ MainListAnswer read_main_list_answer(const tl::Ptr<tl::messages_Dialogs>& answer
     return {{slice->dialogs, slice->messages, slice->users, slice->chats}, short_page};
   }
   throw mtproto::Error("Telegram returned an unexpected dialog cache response");
+}
+
+std::size_t folder_rows(const DialogsAnswer& answer) {
+  return static_cast<std::size_t>(
+      std::count_if(answer.dialogs.begin(), answer.dialogs.end(),
+                    [](const auto& dialog) { return tl::as<tl::dialog>(dialog) == nullptr; }));
 }
 
 void check_progress(const DialogOffset& before, const DialogOffset& after, bool exhausted) {

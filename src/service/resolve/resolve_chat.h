@@ -16,9 +16,10 @@ struct ResolvedChat {
 };
 
 // Resolves a checked chat text (trimmed, 1 to 512 bytes): a typed chat ID through its access
-// reference and one lookup of the chat itself; `@username` through Telegram's username lookup;
-// anything else as a display name among the first 5000 dialogs. Throws mtproto::Error with the
-// messages of each way, and the library's errors as they are.
+// reference and one lookup of the chat itself; `@username` through Telegram's username lookup,
+// whose users and chats join the peer cache; anything else as a display name among the first
+// 5000 dialogs. Throws mtproto::Error with the messages of each way, and the library's errors as
+// they are.
 asio::awaitable<ResolvedChat> resolve_chat(mtproto::net::Client client, std::string chat);
 
 // The three ways, for resolve_chat.

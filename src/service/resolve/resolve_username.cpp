@@ -40,6 +40,9 @@ asio::awaitable<ResolvedChat> resolve_username(mtproto::net::Client client, std:
                                                             "Telegram username lookup timed out");
   const auto* resolved = tl::as<tl::contacts_resolvedPeer>(answer);
   if (resolved == nullptr || resolved->peer == nullptr) throw mtproto::Error(kNotFound);
+  // Cached as a listing caches them, so that continued reads and media downloads of this chat
+  // find its access without walking the dialog list.
+  cache_peers(*client.store(), resolved->users, resolved->chats);
   const PeerMap peers(resolved->users, resolved->chats);
   const PeerObject* peer = peers.find(marked_peer_id(*resolved->peer));
   if (peer == nullptr) throw mtproto::Error(kNotFound);

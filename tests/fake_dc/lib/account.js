@@ -37,7 +37,7 @@ export class Account {
       this.histories.set(key, history);
       this.registerFiles(history.messages);
     }
-    this.dialogs = new DialogList(this, d.dialogs ?? []);
+    this.dialogs = new DialogList(this, d.dialogs ?? [], { folderRowsInLimit: d.folder_rows_in_limit ?? true });
     this.exported = new Map();
   }
 

@@ -8,7 +8,8 @@
 // messages.getDialogs continues strictly after the position (offset_date,
 // offset_id, offset_peer): an offset_date of 0 sets no date bound, and an offset_peer
 // that is empty or not in the list places the offset after every dialog with that
-// date and ID. Pinned dialogs come only on a page without any offset.
+// date and ID. Pinned dialogs come only on a page without any offset. A folder entry takes one
+// of a page's `limit` places, unless the account says it comes on top of them.
 import { countUnread } from './history.js';
 import { peerObject } from './peer_key.js';
 import { camel } from './peers.js';
@@ -24,8 +25,11 @@ function compareKeys(a, b) {
 }
 
 export class DialogList {
-  constructor(account, descriptions) {
+  // `folderRowsInLimit`: whether a folder entry on a messages.getDialogs page takes one of
+  // `limit`'s places (Telegram may count it so) or comes along on top of `limit` dialogs.
+  constructor(account, descriptions, { folderRowsInLimit = true } = {}) {
     this.account = account;
+    this.folderRowsInLimit = folderRowsInLimit;
     this.entries = [];
     this.byKey = new Map();
     // Each folder's order, until a change of the list.
@@ -133,8 +137,19 @@ export class DialogList {
       start = dialogs.findIndex((d) => !d.pinned && compareKeys(keys.get(d), offset) > 0);
       if (start < 0) start = dialogs.length;
     }
-    const page = dialogs.slice(start, start + size);
+    const page = this.folderRowsInLimit ? dialogs.slice(start, start + size) : this.pageOfDialogs(dialogs, start, size);
     return { page, count: dialogs.length, whole: start === 0 && page.length === dialogs.length };
+  }
+
+  // `size` dialogs from `start`, with the folder entries among them not counted.
+  pageOfDialogs(dialogs, start, size) {
+    const page = [];
+    let counted = 0;
+    for (let i = start; i < dialogs.length && counted < size; i++) {
+      page.push(dialogs[i]);
+      if (dialogs[i].key !== null) counted++;
+    }
+    return page;
   }
 
   dialogObject(dialog) {

@@ -70,6 +70,34 @@ test('the archive\'s row and a short list', () => withSession(generatedAccount, 
   assert.equal(peerKeyOf(first.dialogs[0].peer), peerKeyOf(archive.dialogs.find((d) => !d.pinned).peer));
 }));
 
+test('an unpinned archive row takes one of limit\'s places, or comes on top of them', async () => {
+  const account = {
+    users: [2001, 2002, 2003].map((id) => ({ id, access_hash: String(id * 3), first_name: `U${id}` })),
+    channels: [{ id: 4000, access_hash: '9004', title: 'Archived', broadcast: true }],
+    dialogs: [{ folder_entry: 1 }, { peer: 'channel:4000', folder_id: 1 }, { peer: 'user:2001' }, { peer: 'user:2002' }, { peer: 'user:2003' }],
+    messages: {
+      'channel:4000': [{ id: 1, date: 1700000900, text: 'newest, in the archive' }],
+      'user:2001': [{ id: 1, date: 1700000300, text: 'a' }],
+      'user:2002': [{ id: 2, date: 1700000200, text: 'b' }],
+      'user:2003': [{ id: 3, date: 1700000100, text: 'c' }],
+    },
+  };
+  // By the account's folder_rows_in_limit (in limit by default): the rows of a first page by limit.
+  const cases = [
+    [undefined, { 1: ['dialogFolder'], 2: ['dialogFolder', 'user:2001'] }],
+    [false, { 1: ['dialogFolder', 'user:2001'], 2: ['dialogFolder', 'user:2001', 'user:2002'] }],
+  ];
+  for (const [inLimit, pages] of cases) {
+    await withSession({ ...account, folder_rows_in_limit: inLimit }, async (call) => {
+      for (const [limit, rows] of Object.entries(pages)) {
+        const page = await call(getDialogs({ excludePinned: true, limit: Number(limit) }));
+        assert.deepEqual(page.dialogs.map((d) => (d._ === 'dialog' ? peerKeyOf(d.peer) : d._)), rows, `in limit ${inLimit}, limit ${limit}`);
+        assert.equal(page._, 'messages.dialogsSlice');
+      }
+    });
+  }
+});
+
 test('an offset date alone continues below that date; an offset ID alone sets no date bound', () => withSession({}, async (call) => {
   const below = await call(getDialogs({ excludePinned: true, offsetDate: 1700000050 }));
   assert.deepEqual(below.dialogs.map((d) => peerKeyOf(d.peer)), ['channel:4001']);
