@@ -1,6 +1,5 @@
 #include "service/download/chunk_writer.h"
 
-#include <asio/post.hpp>
 #include <utility>
 
 #include "mtproto/check.h"
@@ -16,19 +15,18 @@ void ChunkWriter::start(mtproto::SharedBytes chunk) {
   VINTORAK_CHECK(!written_, "a chunk write started while the one before was still unseen");
   written_.emplace();
   // The chunk still sits in the packet it arrived in, and goes to the file from there.
-  asio::post(os::blocking_executor(),
-             [file = file_, chunk = std::move(chunk), written = *written_]() mutable {
-               std::exception_ptr failure;
-               try {
-                 os::write_file(file->get(), chunk.view());
-               } catch (...) {
-                 failure = std::current_exception();
-               }
-               // The packet's memory goes back before the download hears of the write.
-               chunk = {};
-               file.reset();
-               written.set(failure);
-             });
+  os::post_blocking([file = file_, chunk = std::move(chunk), written = *written_]() mutable {
+    std::exception_ptr failure;
+    try {
+      os::write_file(file->get(), chunk.view());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // The packet's memory goes back before the download hears of the write.
+    chunk = {};
+    file.reset();
+    written.set(failure);
+  });
 }
 
 asio::awaitable<void> ChunkWriter::wait() {
