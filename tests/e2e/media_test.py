@@ -269,6 +269,14 @@ class MediaAgainstTheFakeDc(FakeDcTestCase):
         self.assertEqual(sha256_of(result["path"]), self.served("document:6000")[0])
         self.assertEqual(self.cache_entries(), [cache_name(token, "pdf")])
 
+    def test_stale_partial_path_that_cannot_be_removed_is_named(self):
+        token = bob_asset(DOCUMENT)
+        partial = os.path.join(self.cache, cache_name(token, "pdf") + ".part")
+        os.makedirs(partial)
+        self.refused(token, f"Cannot remove stale partial file {partial}: Is a directory")
+        self.assertEqual(self.chunk_requests(), [])
+        self.assertEqual(self.cache_entries(), [cache_name(token, "pdf") + ".part"])
+
     def test_cache_path_that_is_no_regular_file_is_refused(self):
         token = bob_asset(EXACT_CHUNK)
         path = os.path.join(self.cache, cache_name(token, "bin"))
