@@ -93,8 +93,14 @@ TEST(AsyncOneShotTest, CancelledWaitThrowsAbortedAndKeepsALaterReply) {
   EXPECT_EQ(future.get(), "aborted");
 
   // A cancellation after the wait has ended finds nothing to abort: the value set next waits
-  // for the next wait.
-  asio::post(strand, [&] { cancel.emit(asio::cancellation_type::terminal); });
+  // for the next wait. The emit is seen to have run: the signal is this test's, and ends with
+  // it.
+  std::promise<void> emitted;
+  asio::post(strand, [&] {
+    cancel.emit(asio::cancellation_type::terminal);
+    emitted.set_value();
+  });
+  emitted.get_future().wait();
   EXPECT_TRUE(reply.set("answer"));
   EXPECT_EQ(run(pool, wait_for_reply(reply)), "answer");
 }
