@@ -85,12 +85,17 @@ class OneShot {
           work(asio::prefer(asio::get_associated_executor(handler),
                             asio::execution::outstanding_work.tracked)) {}
 
+    // The work goes along with the handler and ends on the waiter's executor. Ended here, after
+    // the post, it would count down on the waiter's context from the setting thread, which may by
+    // then be gone: the waiter, once resumed, may finish and its context end before this thread
+    // returns from the post.
     void complete(asio::error_code error, std::optional<T> value) override {
-      auto executor = std::move(work);
-      asio::post(executor,
-                 [handler = std::move(handler), error, value = std::move(value)]() mutable {
-                   std::move(handler)(error, std::move(value));
-                 });
+      const auto executor = asio::get_associated_executor(handler);
+      asio::post(executor, [handler = std::move(handler), work = std::move(work), error,
+                            value = std::move(value)]() mutable {
+        { const auto ended = std::move(work); }
+        std::move(handler)(error, std::move(value));
+      });
     }
 
     Handler handler;

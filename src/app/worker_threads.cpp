@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "os/blocking.h"
+
 namespace app {
 
 namespace {
@@ -33,7 +35,13 @@ WorkerThreads::WorkerThreads(std::size_t count)
       context_(std::make_unique<asio::io_context>(1)),
       keep_running_(context_->get_executor()) {}
 
-WorkerThreads::~WorkerThreads() { stop(); }
+// A job of the blocking pool that a task of the workers waits for hands its outcome to this
+// context when it ends, which may be after the threads have stopped (a download still writing
+// when the process ends): the context is destroyed only once no such job is left.
+WorkerThreads::~WorkerThreads() {
+  stop();
+  if (context_) os::wait_for_blocking_jobs();
+}
 
 asio::any_io_executor WorkerThreads::executor() { return context_->get_executor(); }
 

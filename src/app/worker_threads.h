@@ -24,6 +24,8 @@ class WorkerStartFailure : public std::runtime_error {
 class WorkerThreads {
  public:
   explicit WorkerThreads(std::size_t count);
+  // Stops the threads, waits for the jobs of the blocking pool (see the definition), and
+  // destroys the work still queued or suspended, unless abandoned.
   ~WorkerThreads();
   WorkerThreads(const WorkerThreads&) = delete;
   WorkerThreads& operator=(const WorkerThreads&) = delete;

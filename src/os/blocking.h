@@ -8,6 +8,7 @@
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 #include <exception>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -15,9 +16,52 @@
 // stay free for the connections and timers.
 namespace os {
 
+namespace detail {
+
 // The executor of the process's blocking pool: a few threads of its own, started on first use
 // and joined when the process ends.
 asio::any_io_executor blocking_executor();
+
+// The count of jobs handed to the pool that have not ended yet.
+void job_started();
+void job_ended();
+
+// A job of the pool, counted from its creation until it has run and released everything it
+// owns, or was dropped without running.
+template <class Job>
+class CountedJob {
+ public:
+  explicit CountedJob(Job job) : job_(std::move(job)) { job_started(); }
+  CountedJob(CountedJob&& other) noexcept(std::is_nothrow_move_constructible_v<Job>)
+      : job_(std::move(other.job_)), counted_(std::exchange(other.counted_, false)) {}
+  CountedJob(const CountedJob&) = delete;
+  CountedJob& operator=(const CountedJob&) = delete;
+  CountedJob& operator=(CountedJob&&) = delete;
+  ~CountedJob() {
+    job_.reset();
+    if (counted_) job_ended();
+  }
+
+  void operator()() { (*job_)(); }
+
+ private:
+  std::optional<Job> job_;
+  bool counted_ = true;
+};
+
+}  // namespace detail
+
+// Hands `job` to the blocking pool. It must own what it uses: it runs on another thread.
+template <class Job>
+void post_blocking(Job job) {
+  asio::post(detail::blocking_executor(), detail::CountedJob<Job>(std::move(job)));
+}
+
+// Waits until every job handed to the blocking pool has ended. A job's last act may be to hand
+// its outcome to a context of its caller, which must still exist then: a context that such
+// outcomes may go to, stopped before its pending work has run, waits here before it is
+// destroyed. Nothing may hand the pool more jobs meanwhile.
+void wait_for_blocking_jobs();
 
 namespace detail {
 
@@ -28,39 +72,39 @@ struct InitiateBlocking {
   template <class Handler, class Work>
   void operator()(Handler handler, Work work) const {
     auto guard = asio::make_work_guard(asio::get_associated_executor(handler));
-    asio::post(blocking_executor(), [handler = std::move(handler), work = std::move(work),
-                                     guard = std::move(guard)]() mutable {
-      using Result = std::invoke_result_t<Work&>;
-      std::exception_ptr error;
-      const auto caller = guard.get_executor();
-      if constexpr (std::is_void_v<Result>) {
-        try {
-          // Whatever the work owns (an open file) is released here, before the caller resumes.
-          Work running = std::move(work);
-          running();
-        } catch (...) {
-          error = std::current_exception();
-        }
-        asio::post(caller,
-                   [handler = std::move(handler), guard = std::move(guard), error]() mutable {
-                     guard.reset();
-                     std::move(handler)(error);
-                   });
-      } else {
-        Result value{};
-        try {
-          Work running = std::move(work);
-          value = running();
-        } catch (...) {
-          error = std::current_exception();
-        }
-        asio::post(caller, [handler = std::move(handler), guard = std::move(guard), error,
-                            value = std::move(value)]() mutable {
-          guard.reset();
-          std::move(handler)(error, std::move(value));
+    post_blocking(
+        [handler = std::move(handler), work = std::move(work), guard = std::move(guard)]() mutable {
+          using Result = std::invoke_result_t<Work&>;
+          std::exception_ptr error;
+          const auto caller = guard.get_executor();
+          if constexpr (std::is_void_v<Result>) {
+            try {
+              // Whatever the work owns (an open file) is released here, before the caller resumes.
+              Work running = std::move(work);
+              running();
+            } catch (...) {
+              error = std::current_exception();
+            }
+            asio::post(caller,
+                       [handler = std::move(handler), guard = std::move(guard), error]() mutable {
+                         guard.reset();
+                         std::move(handler)(error);
+                       });
+          } else {
+            Result value{};
+            try {
+              Work running = std::move(work);
+              value = running();
+            } catch (...) {
+              error = std::current_exception();
+            }
+            asio::post(caller, [handler = std::move(handler), guard = std::move(guard), error,
+                                value = std::move(value)]() mutable {
+              guard.reset();
+              std::move(handler)(error, std::move(value));
+            });
+          }
         });
-      }
-    });
   }
 };
 

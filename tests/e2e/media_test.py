@@ -15,7 +15,7 @@ CHUNK = 524288
 
 # Bob's chat holds one message of each case; the IDs are the messages'.
 (PHOTO, DOCUMENT, EXACT_CHUNK, CHUNK_AND_ONE, UNANNOUNCED, TEXT, GEO, LARGE,
- OVER_DEFAULT) = range(1, 10)
+ OVER_DEFAULT, OVER_ANNOUNCED) = range(1, 11)
 BOB_MESSAGES = [
     {"id": PHOTO, "date": 1700000001, "media": {"photo": {
         "id": "5000", "access_hash": "51", "file_reference": {"hex": "0a0b"}, "dc": 2,
@@ -44,6 +44,10 @@ BOB_MESSAGES = [
     {"id": OVER_DEFAULT, "date": 1700000009, "media": {"document": {
         "id": "6005", "access_hash": "66", "mime_type": "video/mp4", "size": 104857601,
         "content": {"size": 1000, "seed": 3}}}},
+    # Announced smaller than what is served, all of it in one short chunk.
+    {"id": OVER_ANNOUNCED, "date": 1700000010, "media": {"document": {
+        "id": "6006", "access_hash": "67", "mime_type": "video/mp4", "size": 1000,
+        "content": {"size": 1500, "seed": 5}}}},
 ]
 CHANNEL_PHOTO = 1
 ACCOUNT = {
@@ -61,7 +65,7 @@ ACCOUNT = {
 
 # The media IDs of Bob's messages, as read would put them into asset tokens.
 MEDIA_IDS = {PHOTO: 5000, DOCUMENT: 6000, EXACT_CHUNK: 6001, CHUNK_AND_ONE: 6002,
-             UNANNOUNCED: 6003, LARGE: 6004, OVER_DEFAULT: 6005}
+             UNANNOUNCED: 6003, LARGE: 6004, OVER_DEFAULT: 6005, OVER_ANNOUNCED: 6006}
 
 
 def asset_token(chat, message, media):
@@ -239,22 +243,27 @@ class MediaAgainstTheFakeDc(FakeDcTestCase):
     def test_failed_downloads_leave_no_file(self):
         partial_offset = {"offset": CHUNK}
         cases = [
-            ("short chunk", {"cut_chunk": 1000, "match": partial_offset},
+            ("short chunk", DOCUMENT, {"cut_chunk": 1000, "match": partial_offset},
              "Incomplete download: expected 1300000 bytes, received 525288"),
-            ("longer chunk", {"extend_chunk": 16, "match": partial_offset},
+            # More bytes than announced, in chunks no longer than asked, are not the file either.
+            ("more than announced", OVER_ANNOUNCED, None,
+             "Incomplete download: expected 1000 bytes, received 1500"),
+            ("longer chunk", DOCUMENT, {"extend_chunk": 16, "match": partial_offset},
              "Telegram sent a file chunk longer than requested"),
-            ("CDN redirect", {"result": {"_": "upload.fileCdnRedirect", "dc_id": 203,
-                                         "file_token": {"hex": "01"}}},
+            ("CDN redirect", DOCUMENT, {"result": {"_": "upload.fileCdnRedirect", "dc_id": 203,
+                                                   "file_token": {"hex": "01"}}},
              "Telegram redirected the download to a CDN, which this client does not use"),
             # Last: every later attempt at this chunk is dropped as well, so the library's
             # resends on new connections give up.
-            ("dropped connection", {"drop": True, "match": partial_offset, "times": None},
+            ("dropped connection", DOCUMENT, {"drop": True, "match": partial_offset,
+                                              "times": None},
              "Connection to Telegram lost: End of file"),
         ]
-        for name, rule, message in cases:
+        for name, message_id, rule, message in cases:
             with self.subTest(name):
-                self.dc.command({"inject": {"method": "upload.getFile", **rule}})
-                run = self.media(bob_asset(DOCUMENT))
+                if rule:
+                    self.dc.command({"inject": {"method": "upload.getFile", **rule}})
+                run = self.media(bob_asset(message_id))
                 self.assertEqual(run.status, 1, run.out + run.err)
                 self.assertErrorObject(run, "operation_failed", message)
                 self.assertEqual(self.cache_entries(), [])
@@ -268,6 +277,14 @@ class MediaAgainstTheFakeDc(FakeDcTestCase):
         result = self.download(token)
         self.assertEqual(sha256_of(result["path"]), self.served("document:6000")[0])
         self.assertEqual(self.cache_entries(), [cache_name(token, "pdf")])
+
+    def test_stale_partial_path_that_cannot_be_removed_is_named(self):
+        token = bob_asset(DOCUMENT)
+        partial = os.path.join(self.cache, cache_name(token, "pdf") + ".part")
+        os.makedirs(partial)
+        self.refused(token, f"Cannot remove stale partial file {partial}: Is a directory")
+        self.assertEqual(self.chunk_requests(), [])
+        self.assertEqual(self.cache_entries(), [cache_name(token, "pdf") + ".part"])
 
     def test_cache_path_that_is_no_regular_file_is_refused(self):
         token = bob_asset(EXACT_CHUNK)

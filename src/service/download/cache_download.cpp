@@ -9,6 +9,7 @@
 #include "mtproto/error.h"
 #include "os/blocking.h"
 #include "os/files.h"
+#include "service/download/cache_commit.h"
 #include "service/download/chunk_writer.h"
 #include "service/download/partial_file.h"
 
@@ -16,16 +17,11 @@ namespace service {
 
 namespace {
 
-// Moves the complete partial file to its cache name, then makes the new entry durable: a
-// caller told of success must find the file after a crash. When that last step fails the entry
-// is taken back, so no failure leaves a cache file.
-void commit(const CachePaths& paths) {
-  os::rename_file(paths.partial, paths.file);
+void remove_stale_partial(const std::filesystem::path& path) {
   try {
-    os::sync_directory(paths.directory);
-  } catch (const mtproto::Error&) {
-    os::remove_file_if_present(paths.file);
-    throw;
+    os::remove_file_if_present(path);
+  } catch (const mtproto::Error& error) {
+    throw error.with_context(fmt::format("Cannot remove stale partial file {}", shown(path)));
   }
 }
 
@@ -37,12 +33,12 @@ asio::awaitable<std::uint64_t> download_into_cache(
     std::chrono::steady_clock::duration chunk_timeout) {
   // Work for the blocking pool is named first: GCC 12 destroys a temporary that owns memory
   // twice when it sits in a co_await expression.
-  auto remove_stale = [path = paths.partial] { os::remove_file_if_present(path); };
+  auto remove_stale = [path = paths.partial] { remove_stale_partial(path); };
   co_await os::run_blocking(std::move(remove_stale));
   auto create = [path = paths.partial] { return PartialFile::create(path); };
   PartialFile partial = co_await os::run_blocking(std::move(create));
 
-  ChunkWriter writer(partial.take_file());
+  ChunkWriter writer(partial.take_file(), paths.partial);
   std::uint64_t total = 0;
   for (;;) {
     // Each chunk is written while the next is received. The write's outcome is taken before the
@@ -68,10 +64,10 @@ asio::awaitable<std::uint64_t> download_into_cache(
     throw mtproto::Error(
         fmt::format("Incomplete download: expected {} bytes, received {}", *announced_size, total));
   }
-  auto sync = [file = writer.take_file()] { os::sync_file(file.get()); };
-  co_await os::run_blocking(std::move(sync));
-  auto move_into_place = [paths] { commit(paths); };
-  co_await os::run_blocking(std::move(move_into_place));
+  auto commit = [file = writer.take_file(), paths]() mutable {
+    commit_to_cache(std::move(file), paths);
+  };
+  co_await os::run_blocking(std::move(commit));
   partial.release();
   co_return total;
 }

@@ -2,6 +2,7 @@
 
 #include <asio/awaitable.hpp>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -17,7 +18,8 @@ namespace service {
 // chunk) instead of once more by every finished write.
 class ChunkWriter {
  public:
-  explicit ChunkWriter(os::UniqueFd file);
+  // `file` is open on `path`, which failures name.
+  ChunkWriter(os::UniqueFd file, std::filesystem::path path);
   // A write still running when the download fails keeps the file open until it ends.
   ~ChunkWriter() = default;
   ChunkWriter(const ChunkWriter&) = delete;
@@ -26,7 +28,7 @@ class ChunkWriter {
   // Starts writing `chunk` after what was written before. Call it only once wait() has seen the
   // previous write end.
   void start(mtproto::SharedBytes chunk);
-  // Waits for the running write, if there is one, and throws its failure.
+  // Waits for the running write, if there is one, and throws its failure (mtproto::Error).
   asio::awaitable<void> wait();
   // The file, once wait() has seen the last write end.
   os::UniqueFd take_file();
@@ -34,6 +36,7 @@ class ChunkWriter {
  private:
   // Shared with the running write, which may outlive a failed download.
   std::shared_ptr<os::UniqueFd> file_;
+  std::filesystem::path path_;
   // The running write's outcome: its failure, or null.
   std::optional<mtproto::async::OneShot<std::exception_ptr>> written_;
 };

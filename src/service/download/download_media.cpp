@@ -5,7 +5,6 @@
 #include "config/private_files.h"
 #include "mtproto/error.h"
 #include "mtproto/net/file_download.h"
-#include "mtproto/utf8.h"
 #include "os/blocking.h"
 #include "service/download/asset_lookup.h"
 #include "service/download/cache_download.h"
@@ -27,7 +26,7 @@ models::DownloadedMedia downloaded(std::string asset_id, const CachePaths& paths
                                    bool cached) {
   models::DownloadedMedia result;
   result.asset_id = std::move(asset_id);
-  result.path = mtproto::utf8::repair(paths.file.native());
+  result.path = shown(paths.file);
   result.mime_type = std::move(mime_type);
   result.size_bytes = size;
   result.cached = cached;

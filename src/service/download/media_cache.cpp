@@ -6,6 +6,7 @@
 
 #include "mtproto/crypto/sha.h"
 #include "mtproto/error.h"
+#include "mtproto/utf8.h"
 #include "os/files.h"
 #include "service/media/mime.h"
 
@@ -33,6 +34,10 @@ CachePaths cache_paths(const std::filesystem::path& data_dir, std::string_view a
   paths.file = paths.directory / name;
   paths.partial = paths.directory / (name + ".part");
   return paths;
+}
+
+std::string shown(const std::filesystem::path& path) {
+  return mtproto::utf8::repair(path.native());
 }
 
 std::optional<std::uint64_t> usable_cached_size(const std::filesystem::path& file,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The private media cache of a data directory: one file per asset token, never pruned.
@@ -20,6 +21,10 @@ struct CachePaths {
 // table, so no text from Telegram (a file name, a MIME type) ever becomes part of a path.
 CachePaths cache_paths(const std::filesystem::path& data_dir, std::string_view asset_id,
                        std::optional<std::string_view> mime_type);
+
+// A path as messages and results show it: its bytes read as UTF-8, invalid sequences replaced
+// by U+FFFD.
+std::string shown(const std::filesystem::path& path);
 
 // The size of the cached file at `file` when it can be returned as it is; nothing when there
 // is none and it must be downloaded. Looks without following a symbolic link. Throws

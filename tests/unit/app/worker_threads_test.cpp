@@ -1,6 +1,7 @@
 // Abandoning the workers: the threads stop at once, and a task suspended in a long wait
 // is neither resumed nor destroyed, so nothing of it runs after the objects it refers to
-// are gone.
+// are gone. Stopped workers destroy what is left, once no job of the blocking pool can still
+// hand its outcome to them.
 
 #include "app/worker_threads.h"
 
@@ -15,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "os/blocking.h"
 
 namespace app {
 namespace {
@@ -60,6 +63,45 @@ TEST(WorkerThreads, StoppedTasksAreDestroyedWithTheWorkers) {
     workers.start();
     asio::co_spawn(workers.executor(), wait_an_hour(&traces), asio::detached);
     while (!traces.suspended) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_FALSE(traces.resumed);
+  EXPECT_TRUE(traces.destroyed);
+}
+
+// Work for the blocking pool is a named type with linkage: the pool's templates, defined in a
+// header, store it, and these tests are compiled in batches with other files.
+struct WaitForRelease {
+  Traces* traces;
+  const std::atomic<bool>* released;
+  void operator()() const {
+    traces->suspended = true;
+    while (!*released) std::this_thread::sleep_for(1ms);
+    // Ends well after the release, so that workers that do not wait are surely gone by then.
+    std::this_thread::sleep_for(50ms);
+  }
+};
+
+asio::awaitable<void> wait_for_the_blocking_pool(Traces* traces,
+                                                 const std::atomic<bool>* released) {
+  const MarksDestruction mark{traces};
+  co_await os::run_blocking(WaitForRelease{traces, released});
+  traces->resumed = true;
+}
+
+// A job of the blocking pool that ends after the workers have stopped (a download's write at
+// the end of the process) hands its outcome to their context: the workers are destroyed only
+// after that, and the task that waited for the job is destroyed with them, never resumed.
+TEST(WorkerThreads, StoppedWorkersOutliveTheBlockingJobsTheirTasksWaitFor) {
+  Traces traces;
+  std::atomic<bool> released{false};
+  {
+    WorkerThreads workers(2);
+    workers.start();
+    asio::co_spawn(workers.executor(), wait_for_the_blocking_pool(&traces, &released),
+                   asio::detached);
+    while (!traces.suspended) std::this_thread::sleep_for(1ms);
+    workers.stop();
+    released = true;
   }
   EXPECT_FALSE(traces.resumed);
   EXPECT_TRUE(traces.destroyed);

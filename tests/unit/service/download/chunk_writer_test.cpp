@@ -29,7 +29,7 @@ os::UniqueFd open_for_writing(const std::filesystem::path& path) {
 // Writes the chunks as the download does, each started once the one before was seen to end;
 // gives the failure's text, if any.
 asio::awaitable<std::string> write_all(std::filesystem::path path, std::vector<std::string> texts) {
-  ChunkWriter writer(open_for_writing(path));
+  ChunkWriter writer(open_for_writing(path), path);
   try {
     for (const std::string& text : texts) {
       co_await writer.wait();
@@ -65,13 +65,14 @@ TEST(ChunkWriter, ChunksLandInOrderAndWhole) {
   EXPECT_EQ(read_text(path), "first " + std::string(600000, 'x') + " last");
 }
 
-// A failed write reaches the caller at the next wait, whether or not more chunks follow.
+// A failed write reaches the caller at the next wait, whether or not more chunks follow, and
+// names the file it failed on.
 TEST(ChunkWriter, FailedWriteIsReportedAtTheNextWait) {
   asio::thread_pool callers(1);
   for (const std::size_t count : {1, 3}) {
-    const std::string outcome = test_support::run_on(
-        callers, write_all("/dev/full", std::vector<std::string>(count, "bytes")));
-    EXPECT_NE(outcome.find("No space left on device"), std::string::npos) << outcome;
+    EXPECT_EQ(test_support::run_on(
+                  callers, write_all("/dev/full", std::vector<std::string>(count, "bytes"))),
+              "Cannot write file /dev/full: No space left on device");
   }
 }
 
@@ -83,7 +84,7 @@ TEST(ChunkWriter, RunningWriteKeepsItsFileAfterTheWriterIsGone) {
   const auto path = dir / "file.part";
   const std::string text(8 << 20, 'y');
   {
-    ChunkWriter writer(open_for_writing(path));
+    ChunkWriter writer(open_for_writing(path), path);
     writer.start(chunk_of(text));
   }
   const auto other = dir / "other";
