@@ -1,5 +1,10 @@
 #include "mcp/protocol/session.h"
 
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_type.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -107,23 +112,35 @@ void Session::answer_initialize(const Request& request) {
 }
 
 void Session::start_task(Request request, Era era) {
-  auto entry = std::make_shared<InFlight>();
-  entry->id = request.id;
+  auto entry = std::make_shared<InFlight>(request.id, executor_);
   {
     const std::lock_guard lock(mutex_);
     in_flight_.push_back(entry);
   }
-  tasks::spawn(executor_,
-               run_request(shared_from_this(), std::move(entry), std::move(request), era));
+  // The completion runs on the strand, where the signal is emitted.
+  auto ended = [entry](const std::exception_ptr& thrown) {
+    entry->ended = true;
+    tasks::report_end(thrown);
+  };
+  asio::co_spawn(entry->strand, run_request(shared_from_this(), entry, std::move(request), era),
+                 asio::bind_cancellation_slot(entry->stop.slot(), std::move(ended)));
 }
 
+// A cancelled call must not go on to do what its peer no longer waits for (a read would still
+// send its read receipt), nor keep what it holds (the service's lock) while it does. Its task is
+// cancelled: each wait of the async kit and of Asio ends at once with operation_aborted, and so
+// does every later one, so it sends nothing more and unwinds. What it already sent stays sent.
 void Session::cancel_request(const json& params) {
   if (!params.is_object()) return;
   const auto id = params.find("requestId");
   if (id == params.end()) return;
   const std::lock_guard lock(mutex_);
   for (const auto& entry : in_flight_) {
-    if (entry->id == *id) entry->cancelled = true;
+    if (entry->id != *id || entry->cancelled) continue;
+    entry->cancelled = true;
+    asio::post(entry->strand, [entry] {
+      if (!entry->ended) entry->stop.emit(asio::cancellation_type::terminal);
+    });
   }
   if (!answers_pending()) idle_.notify();
 }

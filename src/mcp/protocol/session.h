@@ -2,6 +2,8 @@
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/strand.hpp>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -30,7 +32,7 @@ enum class EndReason { InputClosed, Cancelled };
 // One MCP session on one stream, for peers of both protocol eras. The loop reads lines in order
 // and answers the lifecycle requests itself; every other request runs on a task of its own, so
 // a slow call never holds up the next line. Answers are written whole, one line each. A request
-// the peer cancels is never answered.
+// the peer cancels is never answered, and its task is cancelled: it stops at its next wait.
 //
 // "The handshake succeeded" means a successful `initialize`, or the first successful request of
 // the stateless revision; until then requests without a declared revision are refused.
@@ -59,8 +61,17 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // NOLINTNEXTLINE(bugprone-exception-escape): nlohmann::json's noexcept members, misread
   struct InFlight {
+    InFlight(nlohmann::json id_in, const asio::any_io_executor& executor)
+        : id(std::move(id_in)), strand(asio::make_strand(executor)) {}
+
     nlohmann::json id;
     bool cancelled = false;  // guarded by the session's mutex
+    // The request's task runs on this strand, and its cancellation is emitted there: Asio's
+    // cancellation signals are not thread-safe.
+    asio::strand<asio::any_io_executor> strand;
+    asio::cancellation_signal stop;  // on the strand
+    // Set on the strand once the task has ended; the signal then reaches nothing any more.
+    bool ended = false;
   };
 
   void dispatch(std::string_view line);

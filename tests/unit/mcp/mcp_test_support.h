@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "mcp/protocol/handler.h"
@@ -79,8 +80,9 @@ class MemoryOutput : public protocol::Output {
   std::vector<std::string> lines_;
 };
 
-// Offers "echo" (its params back), "slow" (waits until released, then answers), "refuse" (a
-// JSON-RPC error), "fail" (an operation failure) and "bug" (a broken invariant).
+// Offers "echo" (its params back), "slow" (waits until released, then answers; a cancelled wait
+// is counted), "refuse" (a JSON-RPC error), "fail" (an operation failure) and "bug" (a broken
+// invariant).
 class ScriptedHandler : public protocol::Handler {
  public:
   explicit ScriptedHandler(asio::any_io_executor executor) : gate_(std::move(executor)) {}
@@ -92,7 +94,12 @@ class ScriptedHandler : public protocol::Handler {
   asio::awaitable<json> handle_request(std::string method, json params) override {
     if (method == "echo") co_return json{{"params", params}};
     if (method == "slow") {
-      co_await gate_.wait();
+      try {
+        co_await gate_.wait();
+      } catch (const std::system_error&) {
+        count_abort();
+        throw;
+      }
       co_return json{{"done", true}};
     }
     if (method == "refuse") throw protocol::RpcError(protocol::rpc_code::kInvalidParams, "no");
@@ -104,8 +111,28 @@ class ScriptedHandler : public protocol::Handler {
   // Lets one waiting "slow" request answer.
   void release() { gate_.notify(); }
 
+  // Waits until `count` "slow" requests have had their wait cancelled; a hang aborts the test.
+  void wait_for_aborts(int count) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, 20s, [&] { return aborts_ >= count; })) {
+      std::fprintf(stderr, "expected %d cancelled waits, got %d\n", count, aborts_);
+      std::abort();
+    }
+  }
+
  private:
+  void count_abort() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++aborts_;
+    }
+    changed_.notify_all();
+  }
+
   mtproto::async::Notification gate_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int aborts_ = 0;
 };
 
 using mtproto::async::testing::finish;

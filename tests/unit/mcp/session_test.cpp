@@ -183,6 +183,39 @@ TEST_F(Cancellation, CancelledRequestIsNeverAnsweredAndOthersAre) {
   EXPECT_EQ(messages[1]["id"], "7");
 }
 
+// The cancelled request's task stops at the wait it is in: the handler sees that wait end.
+TEST_F(Cancellation, CancelledRequestStopsAtItsWait) {
+  start();
+  send(request(7, "slow", stateless()));
+  send(json{
+      {"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", 7}}}});
+  handler_->wait_for_aborts(1);
+  send(request(8, "echo", stateless()));
+  output_->wait_for(1);
+  EXPECT_EQ(end(), EndReason::InputClosed);
+  const auto messages = output_->messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["id"], 8);
+}
+
+TEST_F(Cancellation, UnknownAndFinishedRequestsAreLeftAlone) {
+  start();
+  send(request(1, "echo", stateless()));
+  output_->wait_for(1);
+  for (const json& id : {json(1), json(99), json("2")}) {
+    send(json{{"jsonrpc", "2.0"},
+              {"method", "notifications/cancelled"},
+              {"params", {{"requestId", id}}}});
+  }
+  send(request(2, "slow", stateless()));
+  send(request(3, "echo", stateless()));
+  output_->wait_for(2);
+  handler_->release();
+  output_->wait_for(3);
+  EXPECT_EQ(end(), EndReason::InputClosed);
+  EXPECT_EQ(output_->messages()[2]["id"], 2);
+}
+
 using Overlap = SessionFixture;
 
 TEST_F(Overlap, SlowCallDoesNotHoldUpLaterRequests) {
