@@ -5,8 +5,11 @@
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
 #include <exception>
+#include <new>
 #include <optional>
+#include <string>
 #include <utility>
+#include <variant>
 
 #include "mcp/protocol/versions.h"
 #include "mtproto/error.h"
@@ -20,6 +23,22 @@ using nlohmann::json;
 
 bool is_blank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+std::string overlong_line_message() {
+  return "Invalid Request: the message is longer than the limit of " +
+         std::to_string(kMaxLineBytes) + " bytes (" + std::to_string(kMaxLineBytes >> 20) + " MiB)";
+}
+
+// A line within the limit can still hold JSON whose values take some forty times its size;
+// should that memory not be had, the line is answered and the session goes on.
+Message parse_within_memory(std::string_view line) {
+  try {
+    return parse_message(line);
+  } catch (const std::bad_alloc&) {
+    return Malformed{std::nullopt, rpc_code::kInternalError,
+                     "Internal error: not enough memory to read the message"};
+  }
 }
 
 }  // namespace
@@ -44,6 +63,11 @@ asio::awaitable<EndReason> Session::run() {
       read_failure = failure->message;
       break;
     }
+    if (std::holds_alternative<OverlongLine>(*item)) {
+      // Its id, if it had one, is among the bytes that were not kept.
+      write(error_line(std::nullopt, RpcError(rpc_code::kInvalidRequest, overlong_line_message())));
+      continue;
+    }
     dispatch(std::get<std::string>(*item));
   }
   const bool cancelled = cancelled_;
@@ -60,7 +84,7 @@ void Session::cancel() {
 
 void Session::dispatch(std::string_view line) {
   if (is_blank(line)) return;
-  Message message = parse_message(line);
+  Message message = parse_within_memory(line);
   if (auto* request = std::get_if<Request>(&message)) {
     answer(std::move(*request));
   } else if (const auto* notification = std::get_if<Notification>(&message)) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "mcp/protocol/lines.h"
 #include "mtproto/async/notification.h"
@@ -26,6 +28,16 @@ bool wait_until_ready(int fd, short events) {
   if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
   pollfd ready{fd, events, 0};
   return os::retry_interrupted([&] { return ::poll(&ready, 1, -1); }) >= 0;
+}
+
+// Hands the lines over; false once the session has closed its end.
+bool hand_over(Input& input, std::vector<Line> lines) {
+  for (Line& line : lines) {
+    InputItem item =
+        std::visit([](auto&& value) -> InputItem { return std::move(value); }, std::move(line));
+    if (!input.send(std::move(item))) return false;
+  }
+  return true;
 }
 
 // Reads until the end of input or a failure, then closes the channel. The close, and with it this
@@ -44,11 +56,12 @@ void read_until_end(int fd, Input input) {
       break;
     }
     if (got == 0) {
-      if (auto last = lines.finish()) input.send(std::move(*last));
+      hand_over(input, lines.finish());
       break;
     }
-    for (std::string& line : lines.feed(std::string_view(chunk, static_cast<std::size_t>(got)))) {
-      if (!input.send(std::move(line))) return;  // the reader has closed its end
+    // Blocks while the session has not taken what came before, so reading waits with it.
+    if (!hand_over(input, lines.feed(std::string_view(chunk, static_cast<std::size_t>(got))))) {
+      return;
     }
   }
   const asio::any_io_executor executor = input.executor();

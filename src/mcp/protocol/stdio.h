@@ -14,9 +14,10 @@
 namespace mcp::protocol {
 
 // Starts a thread that reads `fd` to its end, sends each line into `input` and closes it then;
-// a read error is sent as ReadFailure first. A last line without a newline still counts. The
-// thread stops early once `input` is closed by its reader. Throws std::system_error when the
-// thread cannot be started.
+// a read error is sent as ReadFailure first. A last line without a newline still counts; one
+// longer than kMaxLineBytes is sent as OverlongLine and none of it is kept. The thread reads on
+// only while `input` has room, and stops early once `input` is closed by its reader. Throws
+// std::system_error when the thread cannot be started.
 void read_lines(int fd, Input input);
 
 // Writes lines to `fd` from a thread of its own, in the order they were queued, each followed by

@@ -49,11 +49,7 @@ TEST(StdioTransport, LinesAreSplitAtNewlinesAndALastUnfinishedLineCounts) {
   auto items = asio::co_spawn(pool, read_all(input), asio::use_future);
   const std::vector<protocol::InputItem> expected = {std::string("{\"a\":1}"), std::string("b\r"),
                                                      std::string(""), std::string("last")};
-  const auto got = finish(items);
-  ASSERT_EQ(got.size(), expected.size());
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    EXPECT_EQ(std::get<std::string>(got[i]), std::get<std::string>(expected[i]));
-  }
+  EXPECT_EQ(finish(items), expected);
 }
 
 // A peer may hand over non-blocking descriptors; a read or write that would block then waits.
