@@ -1,5 +1,6 @@
 // What `vintorak mcp` holds on to whatever its peer does: a line longer than the limit is answered
-// and dropped as it arrives.
+// and dropped as it arrives, and a peer that stops reading its answers stops the work whose
+// answers would pile up.
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -22,11 +23,30 @@ const write = (server, text) => new Promise((resolve) => {
   else server.child.stdin.once('drain', resolve);
 });
 
+// A chat whose read answers are about 20 MB each: 100 messages of 100 KB, written twice in the
+// answer (its structured content and its text).
+const LONG_TEXT = 'x'.repeat(100000);
+const ACCOUNT = {
+  users: [{ id: 2000, access_hash: '8000', first_name: 'Bob' }],
+  dialogs: [{ peer: 'user:2000' }],
+  messages: {
+    'user:2000': Array.from({ length: 100 }, (_, i) => ({
+      id: i + 1, date: 1700000000 + 60 * i, text: LONG_TEXT,
+    })),
+  },
+};
+
+// The memory the process holds now, in bytes.
+const residentMemory = (server) => {
+  const status = readFileSync(`/proc/${server.child.pid}/status`, 'utf8');
+  return Number(/^VmRSS:\s+(\d+) kB$/m.exec(status)[1]) * 1024;
+};
+
 describe('the bounds of vintorak mcp', () => {
   let account;
 
   before(async () => {
-    account = await startAccount('ada');
+    account = await startAccount('ada', ACCOUNT);
   });
 
   afterEach(() => RawServer.killAll());
@@ -67,6 +87,45 @@ describe('the bounds of vintorak mcp', () => {
     ]);
     const peak = peakMemory(server);
     assert.ok(peak < 64 * MIB, `the process held ${peak} bytes`);
+    server.endInput();
+    assert.equal((await server.exit).code, 0);
+  });
+
+  it('holds back reads while their answers are not read, and answers all in order later', async () => {
+    const receipts = () => account.fakeDc.requests()
+      .filter((entry) => entry.method === 'messages.readHistory').length;
+    const before = receipts();
+    const server = start();
+    await server.initialize();
+    server.child.stdout.pause();
+    const reads = [1, 2, 3, 4, 5, 6];
+    for (const id of reads) {
+      server.send(request(id, 'tools/call', {
+        name: 'telegram_read_chat', arguments: { chat: 'user:2000', count: 100 },
+      }));
+    }
+
+    // The first answer is being written and blocks; two more wait behind it, the second of
+    // them past the 32 MiB bound. From then on no read starts: none sends its receipt.
+    const deadline = Date.now() + 30000;
+    while (receipts() - before < 3) {
+      assert.ok(Date.now() < deadline, `${receipts() - before} receipts`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    // Long enough for a read that was not held back to have sent its receipt.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    assert.equal(receipts() - before, 3);
+    const held = residentMemory(server);
+    assert.ok(held < 200 * MIB, `the process holds ${held} bytes`);
+
+    server.child.stdout.resume();
+    await server.waitForLineCount(1 + reads.length, 60000);
+    const answers = server.lines.slice(1).map((line) => JSON.parse(line));
+    assert.deepEqual(answers.map((answer) => answer.id), reads);
+    for (const answer of answers) {
+      assert.equal(answer.result.structuredContent.read_through_message_id, 100);
+    }
+    assert.equal(receipts() - before, reads.length);
     server.endInput();
     assert.equal((await server.exit).code, 0);
   });

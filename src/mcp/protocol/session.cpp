@@ -44,7 +44,7 @@ Message parse_within_memory(std::string_view line) {
 }  // namespace
 
 Session::Session(std::shared_ptr<Handler> handler, Input input, std::shared_ptr<Output> output,
-                 asio::any_io_executor executor, HandshakeHook on_handshake, DrainLimits limits)
+                 asio::any_io_executor executor, HandshakeHook on_handshake, SessionLimits limits)
     : handler_(std::move(handler)),
       info_(handler_->get_info()),
       input_(std::move(input)),
@@ -52,7 +52,15 @@ Session::Session(std::shared_ptr<Handler> handler, Input input, std::shared_ptr<
       executor_(std::move(executor)),
       on_handshake_(std::move(on_handshake)),
       limits_(limits),
-      idle_(executor_) {}
+      room_(executor_),
+      first_room_(executor_),
+      idle_(executor_) {
+  // Holds only the notifications, which may outlive the session on the output's side.
+  output_->on_backlog_shrunk([room = room_, first_room = first_room_]() mutable {
+    room.notify();
+    first_room.notify();
+  });
+}
 
 asio::awaitable<EndReason> Session::run() {
   std::optional<std::string> read_failure;
@@ -63,6 +71,10 @@ asio::awaitable<EndReason> Session::run() {
       read_failure = failure->message;
       break;
     }
+    // A peer that leaves its answers unread gets no new ones: this line waits, the ones after it
+    // wait in the input, and (through the input's bound) so do the peer's further writes.
+    co_await wait_for_room();
+    if (cancelled_) break;
     if (std::holds_alternative<OverlongLine>(*item)) {
       // Its id, if it had one, is among the bytes that were not kept.
       write(error_line(std::nullopt, RpcError(rpc_code::kInvalidRequest, overlong_line_message())));
@@ -80,6 +92,23 @@ asio::awaitable<EndReason> Session::run() {
 void Session::cancel() {
   cancelled_ = true;
   input_.close();
+  room_.notify();
+}
+
+asio::awaitable<void> Session::wait_for_room() {
+  for (;;) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (cancelled_ || !backlog_over_bound()) co_return;
+    }
+    co_await room_.wait();
+  }
+}
+
+bool Session::backlog_over_bound() const { return output_->backlog() > limits_.answer_backlog; }
+
+void Session::wake_first() {
+  if (!in_flight_.empty()) in_flight_.front()->first.notify();
 }
 
 void Session::dispatch(std::string_view line) {
@@ -183,12 +212,14 @@ void Session::deliver(const std::shared_ptr<InFlight>& entry, std::string line,
     if (completes_handshake) note_handshake();
     output_->write_line(std::move(line));
   }
+  wake_first();
   if (!answers_pending()) idle_.notify();
 }
 
 void Session::forget(const std::shared_ptr<InFlight>& entry) {
   const std::lock_guard lock(mutex_);
   std::erase(in_flight_, entry);
+  wake_first();
   if (!answers_pending()) idle_.notify();
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -90,10 +91,12 @@ struct DescriptorOutput::State {
   std::mutex mutex;
   std::condition_variable queued;
   std::deque<std::string> lines;
-  bool writing = false;  // a line has been taken and is being written
+  std::size_t queued_bytes = 0;  // of `lines`
+  bool writing = false;          // a line has been taken and is being written
   bool failed = false;
   // Woken whenever the queue has run dry.
   mtproto::async::Notification written;
+  std::function<void()> shrunk;
 
   bool idle() const { return lines.empty() && !writing; }
 };
@@ -104,9 +107,11 @@ void DescriptorOutput::write_lines(int fd, const std::shared_ptr<State>& state) 
     state->queued.wait(lock, [&] { return !state->lines.empty(); });
     std::string line = std::move(state->lines.front());
     state->lines.pop_front();
+    state->queued_bytes -= line.size();
     state->writing = true;
     const bool dropped = state->failed;
     lock.unlock();
+    if (state->shrunk) state->shrunk();
     bool written = true;
     if (!dropped) {
       line += '\n';
@@ -127,9 +132,22 @@ DescriptorOutput::DescriptorOutput(int fd, const asio::any_io_executor& executor
 void DescriptorOutput::write_line(std::string line) {
   {
     const std::lock_guard lock(state_->mutex);
+    state_->queued_bytes += line.size();
     state_->lines.push_back(std::move(line));
   }
   state_->queued.notify_one();
+}
+
+std::size_t DescriptorOutput::backlog() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->queued_bytes;
+}
+
+// Read by the writing thread without the lock: it is set before any line is queued, and the
+// queueing (under the lock) orders the two.
+void DescriptorOutput::on_backlog_shrunk(std::function<void()> shrunk) {
+  const std::lock_guard lock(state_->mutex);
+  state_->shrunk = std::move(shrunk);
 }
 
 asio::awaitable<void> DescriptorOutput::flush(std::chrono::steady_clock::time_point deadline) {

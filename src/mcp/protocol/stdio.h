@@ -3,6 +3,8 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,8 @@ class DescriptorOutput : public Output {
 
   void write_line(std::string line) override;
   asio::awaitable<void> flush(std::chrono::steady_clock::time_point deadline) override;
+  std::size_t backlog() const override;
+  void on_backlog_shrunk(std::function<void()> shrunk) override;
 
  private:
   struct State;

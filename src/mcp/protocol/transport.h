@@ -63,7 +63,8 @@ class Input {
   std::shared_ptr<Room> room_;
 };
 
-// Where the session's lines go. Writing never waits for the peer.
+// Where the session's lines go. Writing never waits for the peer; the session watches the backlog
+// instead, and stops making answers while it is over its bound.
 class Output {
  public:
   virtual ~Output() = default;
@@ -74,6 +75,13 @@ class Output {
 
   // Waits until every queued line has been written, or `deadline` has passed.
   virtual asio::awaitable<void> flush(std::chrono::steady_clock::time_point deadline) = 0;
+
+  // The bytes of the lines queued behind the one being written. Thread-safe.
+  virtual std::size_t backlog() const = 0;
+
+  // Calls `shrunk` each time the backlog has become smaller, from any thread and never while
+  // holding a lock of the output's own. Set once, before the first line is queued.
+  virtual void on_backlog_shrunk(std::function<void()> shrunk) = 0;
 };
 
 }  // namespace mcp::protocol

@@ -29,7 +29,8 @@ class TelegramTools : public ::testing::Test {
   }
 
   json call(const json& params) {
-    return test_support::run_on(pool_, mcp_->handle_request("tools/call", params));
+    return test_support::run_on(
+        pool_, mcp_->handle_request("tools/call", params, protocol::AnswerTurn(testing::turn_now)));
   }
 
   json call(const std::string& tool, const json& arguments) {
@@ -39,7 +40,8 @@ class TelegramTools : public ::testing::Test {
   // The JSON-RPC error a request gets instead of a result.
   std::pair<int, std::string> rpc_error_of(const std::string& method, const json& params) {
     try {
-      test_support::run_on(pool_, mcp_->handle_request(method, params));
+      test_support::run_on(
+          pool_, mcp_->handle_request(method, params, protocol::AnswerTurn(testing::turn_now)));
     } catch (const RpcError& error) {
       return {error.code(), error.what()};
     }
