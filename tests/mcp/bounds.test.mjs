@@ -1,11 +1,11 @@
 // What `vintorak mcp` holds on to whatever its peer does: a line longer than the limit is answered
-// and dropped as it arrives, and a peer that stops reading its answers stops the work whose
-// answers would pile up.
+// and dropped as it arrives, a peer that stops reading its answers stops the work whose answers
+// would pile up, and a number past any range still leaves its request an answer with its id.
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import {
-  RawServer, request, serverEnv, startAccount,
+  RawServer, assertToolError, request, serverEnv, startAccount,
 } from './support.mjs';
 
 const MIB = 1 << 20;
@@ -87,6 +87,31 @@ describe('the bounds of vintorak mcp', () => {
     ]);
     const peak = peakMemory(server);
     assert.ok(peak < 64 * MIB, `the process held ${peak} bytes`);
+    server.endInput();
+    assert.equal((await server.exit).code, 0);
+  });
+
+  it('answers a number past any range with the request\'s id, as one past its field\'s', async () => {
+    const server = start();
+    await server.initialize();
+    const cases = [
+      ['9'.repeat(20), 'invalid type: floating point `100000000000000000000.0`, expected usize'],
+      ['9'.repeat(400), 'invalid type: floating point `inf`, expected usize'],
+      ['1e400', 'invalid type: floating point `inf`, expected usize'],
+      ['-1e400', 'invalid type: floating point `-inf`, expected usize'],
+    ];
+    // Written by hand: JavaScript cannot hold these numbers to write them.
+    cases.forEach(([count], index) => server.send(`{"jsonrpc":"2.0","id":${index + 1},`
+      + `"method":"tools/call","params":{"name":"telegram_read_chat",`
+      + `"arguments":{"chat":"user:2000","count":${count}}}}`));
+    server.send('{"jsonrpc":"2.0","id":"ping","method":"ping","params":{"_meta":{"x":1e400}}}');
+    // Calls run on tasks of their own: their answers come in any order.
+    const answers = new Map((await server.waitForLines(2 + cases.length)).slice(1)
+      .map((answer) => [answer.id, answer]));
+    cases.forEach(([count, message], index) => {
+      assertToolError(answers.get(index + 1).result, 'invalid_arguments', message, count);
+    });
+    assert.deepEqual(answers.get('ping'), { id: 'ping', jsonrpc: '2.0', result: {} });
     server.endInput();
     assert.equal((await server.exit).code, 0);
   });
