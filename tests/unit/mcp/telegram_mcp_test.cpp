@@ -77,6 +77,8 @@ TEST_F(TelegramTools, ProtocolErrorsComeBeforeAnyArgumentIsLookedAt) {
   const std::string catalogue = "The complete tool catalog fits in one response; omit cursor";
   const std::pair<std::string, json> cases[] = {
       {"tools/list", json{{"cursor", ""}}},
+      // A cursor is refused whatever its value, null included: there is never a second page.
+      {"tools/list", json{{"cursor", nullptr}}},
       {"tools/call", json{{"name", "Telegram_status"}, {"arguments", {{"x", 1}}}}},
       {"tools/call", json{{"name", "telegram_status "}}},
       {"tools/call", json{{"name", ""}}},
@@ -87,6 +89,7 @@ TEST_F(TelegramTools, ProtocolErrorsComeBeforeAnyArgumentIsLookedAt) {
       {"tools/call", json{{"name", "telegram_status"}, {"arguments", nullptr}}},
   };
   const std::pair<int, std::string> expected[] = {
+      {-32602, catalogue},
       {-32602, catalogue},
       {-32602, "Unknown tool: Telegram_status"},
       {-32602, "Unknown tool: telegram_status "},
