@@ -34,8 +34,7 @@ bool wait_until_ready(int fd, short events) {
 // Hands the lines over; false once the session has closed its end.
 bool hand_over(Input& input, std::vector<Line> lines) {
   for (Line& line : lines) {
-    InputItem item =
-        std::visit([](auto&& value) -> InputItem { return std::move(value); }, std::move(line));
+    InputItem item = std::visit([](auto& value) -> InputItem { return std::move(value); }, line);
     if (!input.send(std::move(item))) return false;
   }
   return true;
