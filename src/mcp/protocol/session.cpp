@@ -55,11 +55,12 @@ Session::Session(std::shared_ptr<Handler> handler, Input input, std::shared_ptr<
       room_(executor_),
       first_room_(executor_),
       idle_(executor_) {
-  // Holds only the notifications, which may outlive the session on the output's side.
+  // Both hold only notifications, which may outlive the session on the stream's side.
   output_->on_backlog_shrunk([room = room_, first_room = first_room_]() mutable {
     room.notify();
     first_room.notify();
   });
+  input_.on_close([room = room_]() mutable { room.notify(); });
 }
 
 asio::awaitable<EndReason> Session::run() {
@@ -92,14 +93,15 @@ asio::awaitable<EndReason> Session::run() {
 void Session::cancel() {
   cancelled_ = true;
   input_.close();
-  room_.notify();
 }
 
+// Once the input has ended the peer will send nothing more: what it sent is taken in, and the
+// drain's limit bounds the wait for the answers.
 asio::awaitable<void> Session::wait_for_room() {
   for (;;) {
     {
       const std::lock_guard lock(mutex_);
-      if (cancelled_ || !backlog_over_bound()) co_return;
+      if (input_.closed() || !backlog_over_bound()) co_return;
     }
     co_await room_.wait();
   }

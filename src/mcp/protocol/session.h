@@ -97,8 +97,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // What the request's AnswerTurn waits for (answer_turn.cpp).
   static asio::awaitable<void> wait_turn(std::shared_ptr<Session> self,
                                          std::shared_ptr<InFlight> entry);
-  // Returns once the answers waiting to be written are within their bound, or the session was
-  // cancelled.
+  // Returns once the answers waiting to be written are within their bound, or the input has been
+  // closed (at its end, or by cancel()).
   asio::awaitable<void> wait_for_room();
   // Called with mutex_ held.
   bool backlog_over_bound() const;

@@ -1,6 +1,7 @@
 #include "mcp/protocol/transport.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -23,6 +24,7 @@ struct Input::Room {
   std::condition_variable freed;
   std::size_t waiting = 0;  // bytes of the lines handed over and not yet taken
   bool closed = false;
+  std::function<void()> on_close;
 };
 
 Input::Input(asio::any_io_executor executor, std::size_t waiting_bytes)
@@ -46,12 +48,25 @@ bool Input::send(InputItem item) {
 }
 
 void Input::close() {
+  std::function<void()> on_close;
   {
     const std::lock_guard lock(room_->mutex);
+    if (!room_->closed) on_close = room_->on_close;
     room_->closed = true;
   }
   room_->freed.notify_all();
   items_.close();
+  if (on_close) on_close();
+}
+
+bool Input::closed() const {
+  const std::lock_guard lock(room_->mutex);
+  return room_->closed;
+}
+
+void Input::on_close(std::function<void()> closed) {
+  const std::lock_guard lock(room_->mutex);
+  room_->on_close = std::move(closed);
 }
 
 asio::awaitable<std::optional<InputItem>> Input::receive() {

@@ -49,6 +49,13 @@ class Input {
   // readable. Thread-safe.
   void close();
 
+  // Whether close() was called: at the end of the stream, or by the reader. Thread-safe.
+  bool closed() const;
+
+  // Calls `closed`, on the closing thread, when the input is closed. Set before the input is
+  // handed to its writer.
+  void on_close(std::function<void()> closed);
+
   // The next item, whose bytes then no longer count against the bound; empty once the input is
   // closed and drained.
   asio::awaitable<std::optional<InputItem>> receive();

@@ -259,6 +259,23 @@ TEST_F(Backlog, APeerThatStopsReadingHoldsBackWorkAndLines) {
   EXPECT_EQ(end(), EndReason::InputClosed);
 }
 
+// A peer that ends its input without reading its answers: the session takes in what it sent and
+// ends within the drain's limit, although answers still wait to be written.
+TEST_F(Backlog, EndOfInputEndsTheSessionThoughThePeerReadsNothing) {
+  output_->hold();
+  start({.after_end_of_input = 100ms, .after_cancel = 100ms, .answer_backlog = 1500});
+  for (int n = 1; n <= 4; ++n) send(large(n, 800));
+  for (std::size_t n = 1; n <= 3; ++n) {
+    handler_->wait_for_started(n);
+    handler_->release();
+    output_->wait_for_queued(n);
+  }
+  // The loop holds this line until the backlog shrinks, which it never does.
+  send(request(5, "echo", stateless()));
+  EXPECT_EQ(end(), EndReason::InputClosed);
+  EXPECT_EQ(handler_->started(), (std::vector<json>{1, 2, 3}));
+}
+
 // Requests that wait for their turn run one at a time in the order they came, although each runs
 // on a task of its own.
 TEST_F(Backlog, TurnsGoInTheOrderRequestsCame) {
