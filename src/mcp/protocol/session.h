@@ -123,8 +123,8 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::any_io_executor executor_;
   HandshakeHook on_handshake_;
   SessionLimits limits_;
-  // Woken when the output's backlog shrinks: the loop waits on `room_`, and the oldest request on
-  // `first_room_` once it is its turn. Both are notified from the output's side.
+  // Woken when the output's backlog shrinks, from the output's side: the loop waits on `room_`
+  // (which the input's close wakes too), and the oldest request on `first_room_`.
   mtproto::async::Notification room_;
   mtproto::async::Notification first_room_;
 
