@@ -67,8 +67,8 @@ describe('a cancelled tools/call', () => {
 
   // The answer with this id, once it is written.
   const answer = async (id) => {
-    for (;;) {
-      const found = (await server.waitForLines(server.lines.length + 1)).find((m) => m.id === id);
+    for (let count = 1; ; count += 1) {
+      const found = (await server.waitForLines(count)).find((message) => message.id === id);
       if (found) return found;
     }
   };
@@ -78,12 +78,14 @@ describe('a cancelled tools/call', () => {
 
   it('sends no read receipt once cancelled, and the next call does not wait for it', async () => {
     await start();
+    const heldBackMs = 1000;
     await fakeDc.command({
-      inject: { method: 'messages.getHistory', match: { peer: { chatId: 300 } }, delay_ms: 3000 },
+      inject: { method: 'messages.getHistory', match: { peer: { chatId: 300 } }, delay_ms: heldBackMs },
     });
     call('read', 'telegram_read_chat', { chat: 'chat:300', count: 3 });
     await logged((entry) => entry.method === 'messages.getHistory');
     cancel('read');
+    const cancelled = Date.now();
 
     // The next call needs the service, which a call still running would hold until its receipt
     // had gone out: answered, it shows that no receipt went out.
@@ -93,9 +95,15 @@ describe('a cancelled tools/call', () => {
     assert.equal(next.result.structuredContent.read_through_message_id, 14);
     assert.deepEqual(receiptsFor(300), []);
 
+    // The history answer held back arrives later, finds nobody waiting, and changes nothing.
+    await new Promise((resolve) => setTimeout(resolve, heldBackMs + 500 - (Date.now() - cancelled)));
+    call('again', 'telegram_status', {});
+    assert.equal((await answer('again')).result.isError, false);
+    assert.deepEqual(receiptsFor(300), []);
+
     server.endInput();
     assert.equal((await server.exit).code, 0);
-    assert.deepEqual(server.lines.map((line) => JSON.parse(line).id), [0, 'next']);
+    assert.deepEqual(server.lines.map((line) => JSON.parse(line).id), [0, 'next', 'again']);
   });
 
   it('removes the partial file of a download it stops', async () => {
