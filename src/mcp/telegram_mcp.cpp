@@ -26,9 +26,10 @@ protocol::ServerInfo TelegramMcp::get_info() const {
                               json{{"tools", json::object()}}};
 }
 
-asio::awaitable<json> TelegramMcp::handle_request(std::string method, json params) {
+asio::awaitable<json> TelegramMcp::handle_request(std::string method, json params,
+                                                  protocol::AnswerTurn turn) {
   if (method == "tools/list") co_return list_tools(params);
-  if (method == "tools/call") co_return co_await call_tool(std::move(params));
+  if (method == "tools/call") co_return co_await call_tool(std::move(params), std::move(turn));
   throw RpcError(rpc_code::kMethodNotFound, "Method not found");
 }
 
@@ -47,7 +48,7 @@ std::optional<Tool> TelegramMcp::get_tool(std::string_view name) const {
   return std::nullopt;
 }
 
-asio::awaitable<json> TelegramMcp::call_tool(json params) {
+asio::awaitable<json> TelegramMcp::call_tool(json params, protocol::AnswerTurn turn) {
   if (!params.is_object() || !params.contains("name") || !params["name"].is_string()) {
     throw RpcError(rpc_code::kInvalidParams, "Invalid params: name must be a string");
   }
@@ -60,7 +61,7 @@ asio::awaitable<json> TelegramMcp::call_tool(json params) {
     arguments = std::move(*given);
   }
   if (!get_tool(name)) throw RpcError(rpc_code::kInvalidParams, "Unknown tool: " + name);
-  co_return co_await execute_tool(std::move(name), std::move(arguments));
+  co_return co_await execute_tool(std::move(name), std::move(arguments), std::move(turn));
 }
 
 }  // namespace mcp

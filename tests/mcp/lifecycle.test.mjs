@@ -162,6 +162,22 @@ describe('vintorak mcp as a process', () => {
     assert.equal(messages[4].result.isError, false);
   });
 
+  it('refuses tools/list with a cursor, whatever its value', async () => {
+    const server = start();
+    await server.initialize();
+    const cursors = [null, '', 'next'];
+    cursors.forEach((cursor, index) => server.send(request(index + 1, 'tools/list', { cursor })));
+    const answers = (await server.waitForLines(1 + cursors.length)).slice(1);
+    server.endInput();
+    assert.equal((await server.exit).code, 0);
+    const refusal = {
+      code: -32602, message: 'The complete tool catalog fits in one response; omit cursor',
+    };
+    // Each runs on a task of its own: the answers come in any order.
+    assert.deepEqual(answers.map((answer) => [answer.id, answer.error]).sort(),
+      cursors.map((_, index) => [index + 1, refusal]));
+  });
+
   it('lists tools while a call holds the service, and runs calls one at a time', async () => {
     await delayNextStatus(800);
     const server = start();

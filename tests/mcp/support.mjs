@@ -115,11 +115,19 @@ export class RawServer {
     this.stdout = '';
     this.stderr = '';
     this.waiters = [];
+    // The pieces of the line not yet complete: a line of many MB arrives in many chunks, and
+    // searching the whole output again with each of them would take minutes.
+    let pieces = [];
     this.child.stdout.setEncoding('utf8');
     this.child.stdout.on('data', (chunk) => {
       this.stdout += chunk;
-      const complete = this.stdout.split('\n').slice(0, -1);
-      this.lines = complete;
+      let start = 0;
+      for (let newline; (newline = chunk.indexOf('\n', start)) !== -1; start = newline + 1) {
+        pieces.push(chunk.slice(start, newline));
+        this.lines.push(pieces.join(''));
+        pieces = [];
+      }
+      if (start < chunk.length) pieces.push(chunk.slice(start));
       for (const waiter of [...this.waiters]) waiter();
     });
     this.child.stderr.setEncoding('utf8');
@@ -140,16 +148,23 @@ export class RawServer {
 
   // The parsed stdout lines once there are at least `count`.
   async waitForLines(count, timeoutMs = 20000) {
+    await this.waitForLineCount(count, timeoutMs);
+    return this.lines.map((line) => JSON.parse(line));
+  }
+
+  // Returns once stdout holds at least `count` whole lines.
+  async waitForLineCount(count, timeoutMs = 20000) {
     const deadline = Date.now() + timeoutMs;
     while (this.lines.length < count) {
-      if (Date.now() > deadline) throw new Error(`expected ${count} lines, got: ${this.stdout}`);
+      if (Date.now() > deadline) {
+        throw new Error(`expected ${count} lines, got: ${this.stdout.slice(0, 10000)}`);
+      }
       await new Promise((resolve) => {
         const timer = setTimeout(resolve, 50);
         this.waiters.push(() => { clearTimeout(timer); resolve(); });
       });
       this.waiters = [];
     }
-    return this.lines.map((line) => JSON.parse(line));
   }
 
   async initialize(version = '2025-11-25') {

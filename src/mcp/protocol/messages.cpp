@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "mcp/protocol/json_text.h"
+
 namespace mcp::protocol {
 
 namespace {
@@ -25,10 +27,8 @@ std::optional<json> readable_id(const json& message) {
 Message parse_message(std::string_view line) {
   json message;
   try {
-    message = json::parse(line);
+    message = parse_json(line);
   } catch (const json::exception&) {
-    // Not only text that is no JSON: a number past what a double holds (1e999) is refused with
-    // an out_of_range error, and must not end the server either.
     return Malformed{std::nullopt, rpc_code::kParseError, "Parse error"};
   }
   if (!message.is_object()) return invalid_request(std::nullopt, "a message is a JSON object");

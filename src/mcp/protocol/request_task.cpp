@@ -16,8 +16,9 @@ asio::awaitable<void> Session::run_request(std::shared_ptr<Session> self,
   std::string line;
   bool succeeded = false;
   try {
-    nlohmann::json result =
-        co_await self->handler_->handle_request(request.method, std::move(request.params));
+    AnswerTurn turn([self, entry] { return wait_turn(self, entry); });
+    nlohmann::json result = co_await self->handler_->handle_request(
+        request.method, std::move(request.params), std::move(turn));
     if (era == Era::Stateless) {
       result = stateless_result(request.method, std::move(result), self->info_);
     }

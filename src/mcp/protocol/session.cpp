@@ -1,7 +1,15 @@
 #include "mcp/protocol/session.h"
 
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_type.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
+#include <exception>
+#include <new>
 #include <optional>
+#include <string>
 #include <utility>
+#include <variant>
 
 #include "mcp/protocol/versions.h"
 #include "mtproto/error.h"
@@ -17,10 +25,26 @@ bool is_blank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
+std::string overlong_line_message() {
+  return "Invalid Request: the message is longer than the limit of " +
+         std::to_string(kMaxLineBytes) + " bytes (" + std::to_string(kMaxLineBytes >> 20) + " MiB)";
+}
+
+// A line within the limit can still hold JSON whose values take some forty times its size;
+// should that memory not be had, the line is answered and the session goes on.
+Message parse_within_memory(std::string_view line) {
+  try {
+    return parse_message(line);
+  } catch (const std::bad_alloc&) {
+    return Malformed{std::nullopt, rpc_code::kInternalError,
+                     "Internal error: not enough memory to read the message"};
+  }
+}
+
 }  // namespace
 
 Session::Session(std::shared_ptr<Handler> handler, Input input, std::shared_ptr<Output> output,
-                 asio::any_io_executor executor, HandshakeHook on_handshake, DrainLimits limits)
+                 asio::any_io_executor executor, HandshakeHook on_handshake, SessionLimits limits)
     : handler_(std::move(handler)),
       info_(handler_->get_info()),
       input_(std::move(input)),
@@ -28,7 +52,16 @@ Session::Session(std::shared_ptr<Handler> handler, Input input, std::shared_ptr<
       executor_(std::move(executor)),
       on_handshake_(std::move(on_handshake)),
       limits_(limits),
-      idle_(executor_) {}
+      room_(executor_),
+      first_room_(executor_),
+      idle_(executor_) {
+  // Both hold only notifications, which may outlive the session on the stream's side.
+  output_->on_backlog_shrunk([room = room_, first_room = first_room_]() mutable {
+    room.notify();
+    first_room.notify();
+  });
+  input_.on_close([room = room_]() mutable { room.notify(); });
+}
 
 asio::awaitable<EndReason> Session::run() {
   std::optional<std::string> read_failure;
@@ -38,6 +71,15 @@ asio::awaitable<EndReason> Session::run() {
     if (const auto* failure = std::get_if<ReadFailure>(&*item)) {
       read_failure = failure->message;
       break;
+    }
+    // A peer that leaves its answers unread gets no new ones: this line waits, the ones after it
+    // wait in the input, and (through the input's bound) so do the peer's further writes.
+    co_await wait_for_room();
+    if (cancelled_) break;
+    if (std::holds_alternative<OverlongLine>(*item)) {
+      // Its id, if it had one, is among the bytes that were not kept.
+      write(error_line(std::nullopt, RpcError(rpc_code::kInvalidRequest, overlong_line_message())));
+      continue;
     }
     dispatch(std::get<std::string>(*item));
   }
@@ -53,9 +95,27 @@ void Session::cancel() {
   input_.close();
 }
 
+// Once the input has ended the peer will send nothing more: what it sent is taken in, and the
+// drain's limit bounds the wait for the answers.
+asio::awaitable<void> Session::wait_for_room() {
+  for (;;) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (input_.closed() || !backlog_over_bound()) co_return;
+    }
+    co_await room_.wait();
+  }
+}
+
+bool Session::backlog_over_bound() const { return output_->backlog() > limits_.answer_backlog; }
+
+void Session::wake_first() {
+  if (!in_flight_.empty()) in_flight_.front()->first.notify();
+}
+
 void Session::dispatch(std::string_view line) {
   if (is_blank(line)) return;
-  Message message = parse_message(line);
+  Message message = parse_within_memory(line);
   if (auto* request = std::get_if<Request>(&message)) {
     answer(std::move(*request));
   } else if (const auto* notification = std::get_if<Notification>(&message)) {
@@ -107,23 +167,35 @@ void Session::answer_initialize(const Request& request) {
 }
 
 void Session::start_task(Request request, Era era) {
-  auto entry = std::make_shared<InFlight>();
-  entry->id = request.id;
+  auto entry = std::make_shared<InFlight>(request.id, executor_);
   {
     const std::lock_guard lock(mutex_);
     in_flight_.push_back(entry);
   }
-  tasks::spawn(executor_,
-               run_request(shared_from_this(), std::move(entry), std::move(request), era));
+  // The completion runs on the strand, where the signal is emitted.
+  auto ended = [entry](const std::exception_ptr& thrown) {
+    entry->ended = true;
+    tasks::report_end(thrown);
+  };
+  asio::co_spawn(entry->strand, run_request(shared_from_this(), entry, std::move(request), era),
+                 asio::bind_cancellation_slot(entry->stop.slot(), std::move(ended)));
 }
 
+// A cancelled call must not go on to do what its peer no longer waits for (a read would still
+// send its read receipt), nor keep what it holds (the service's lock) while it does. Its task is
+// cancelled: each wait of the async kit and of Asio ends at once with operation_aborted, and so
+// does every later one, so it sends nothing more and unwinds. What it already sent stays sent.
 void Session::cancel_request(const json& params) {
   if (!params.is_object()) return;
   const auto id = params.find("requestId");
   if (id == params.end()) return;
   const std::lock_guard lock(mutex_);
   for (const auto& entry : in_flight_) {
-    if (entry->id == *id) entry->cancelled = true;
+    if (entry->id != *id || entry->cancelled) continue;
+    entry->cancelled = true;
+    asio::post(entry->strand, [entry] {
+      if (!entry->ended) entry->stop.emit(asio::cancellation_type::terminal);
+    });
   }
   if (!answers_pending()) idle_.notify();
 }
@@ -142,12 +214,14 @@ void Session::deliver(const std::shared_ptr<InFlight>& entry, std::string line,
     if (completes_handshake) note_handshake();
     output_->write_line(std::move(line));
   }
+  wake_first();
   if (!answers_pending()) idle_.notify();
 }
 
 void Session::forget(const std::shared_ptr<InFlight>& entry) {
   const std::lock_guard lock(mutex_);
   std::erase(in_flight_, entry);
+  wake_first();
   if (!answers_pending()) idle_.notify();
 }
 

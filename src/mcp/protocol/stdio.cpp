@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "mcp/protocol/lines.h"
 #include "mtproto/async/notification.h"
@@ -26,6 +29,15 @@ bool wait_until_ready(int fd, short events) {
   if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
   pollfd ready{fd, events, 0};
   return os::retry_interrupted([&] { return ::poll(&ready, 1, -1); }) >= 0;
+}
+
+// Hands the lines over; false once the session has closed its end.
+bool hand_over(Input& input, std::vector<Line> lines) {
+  for (Line& line : lines) {
+    InputItem item = std::visit([](auto& value) -> InputItem { return std::move(value); }, line);
+    if (!input.send(std::move(item))) return false;
+  }
+  return true;
 }
 
 // Reads until the end of input or a failure, then closes the channel. The close, and with it this
@@ -44,11 +56,12 @@ void read_until_end(int fd, Input input) {
       break;
     }
     if (got == 0) {
-      if (auto last = lines.finish()) input.send(std::move(*last));
+      hand_over(input, lines.finish());
       break;
     }
-    for (std::string& line : lines.feed(std::string_view(chunk, static_cast<std::size_t>(got)))) {
-      if (!input.send(std::move(line))) return;  // the reader has closed its end
+    // Blocks while the session has not taken what came before, so reading waits with it.
+    if (!hand_over(input, lines.feed(std::string_view(chunk, static_cast<std::size_t>(got))))) {
+      return;
     }
   }
   const asio::any_io_executor executor = input.executor();
@@ -77,10 +90,12 @@ struct DescriptorOutput::State {
   std::mutex mutex;
   std::condition_variable queued;
   std::deque<std::string> lines;
-  bool writing = false;  // a line has been taken and is being written
+  std::size_t queued_bytes = 0;  // of `lines`
+  bool writing = false;          // a line has been taken and is being written
   bool failed = false;
   // Woken whenever the queue has run dry.
   mtproto::async::Notification written;
+  std::function<void()> shrunk;
 
   bool idle() const { return lines.empty() && !writing; }
 };
@@ -91,9 +106,11 @@ void DescriptorOutput::write_lines(int fd, const std::shared_ptr<State>& state) 
     state->queued.wait(lock, [&] { return !state->lines.empty(); });
     std::string line = std::move(state->lines.front());
     state->lines.pop_front();
+    state->queued_bytes -= line.size();
     state->writing = true;
     const bool dropped = state->failed;
     lock.unlock();
+    if (state->shrunk) state->shrunk();
     bool written = true;
     if (!dropped) {
       line += '\n';
@@ -114,9 +131,22 @@ DescriptorOutput::DescriptorOutput(int fd, const asio::any_io_executor& executor
 void DescriptorOutput::write_line(std::string line) {
   {
     const std::lock_guard lock(state_->mutex);
+    state_->queued_bytes += line.size();
     state_->lines.push_back(std::move(line));
   }
   state_->queued.notify_one();
+}
+
+std::size_t DescriptorOutput::backlog() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->queued_bytes;
+}
+
+// Read by the writing thread without the lock: it is set before any line is queued, and the
+// queueing (under the lock) orders the two.
+void DescriptorOutput::on_backlog_shrunk(std::function<void()> shrunk) {
+  const std::lock_guard lock(state_->mutex);
+  state_->shrunk = std::move(shrunk);
 }
 
 asio::awaitable<void> DescriptorOutput::flush(std::chrono::steady_clock::time_point deadline) {

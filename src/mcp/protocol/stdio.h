@@ -3,6 +3,8 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,9 +16,10 @@
 namespace mcp::protocol {
 
 // Starts a thread that reads `fd` to its end, sends each line into `input` and closes it then;
-// a read error is sent as ReadFailure first. A last line without a newline still counts. The
-// thread stops early once `input` is closed by its reader. Throws std::system_error when the
-// thread cannot be started.
+// a read error is sent as ReadFailure first. A last line without a newline still counts; one
+// longer than kMaxLineBytes is sent as OverlongLine and none of it is kept. The thread reads on
+// only while `input` has room, and stops early once `input` is closed by its reader. Throws
+// std::system_error when the thread cannot be started.
 void read_lines(int fd, Input input);
 
 // Writes lines to `fd` from a thread of its own, in the order they were queued, each followed by
@@ -28,6 +31,8 @@ class DescriptorOutput : public Output {
 
   void write_line(std::string line) override;
   asio::awaitable<void> flush(std::chrono::steady_clock::time_point deadline) override;
+  std::size_t backlog() const override;
+  void on_backlog_shrunk(std::function<void()> shrunk) override;
 
  private:
   struct State;

@@ -1,9 +1,10 @@
 // The MCP server's stdio stream: any bytes cut into lines, in pieces of any size as reads
 // return them, and each line classified as a JSON-RPC message and answered. The pieces must
-// give the lines the whole stream gives, and the lines with their newlines put back must be the
-// stream; every answer must be one line of JSON that reads back, echoing the request's id.
+// give the lines the whole stream gives, and those must be the stream's lines, each one longer
+// than the limit marked as such instead; every answer must be one line of JSON that reads back,
+// echoing the request's id.
+#include <cstddef>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,18 +18,23 @@
 namespace fuzz {
 namespace {
 
+using mcp::protocol::Line;
 using mcp::protocol::LineSplitter;
+using mcp::protocol::OverlongLine;
 using nlohmann::json;
 
 std::string_view text_of(Input bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-std::vector<std::string> split(Input stream, bool in_pieces) {
-  LineSplitter splitter;
-  std::vector<std::string> lines;
-  const auto take = [&lines](std::vector<std::string> more) {
-    for (std::string& line : more) lines.push_back(std::move(line));
+// Small, so that inputs of a few KiB reach the limit often.
+constexpr std::size_t kLimit = 256;
+
+std::vector<Line> split(Input stream, bool in_pieces) {
+  LineSplitter splitter(kLimit);
+  std::vector<Line> lines;
+  const auto take = [&lines](std::vector<Line> more) {
+    for (Line& line : more) lines.push_back(std::move(line));
   };
   if (in_pieces) {
     Chunks chunks(stream);
@@ -36,7 +42,24 @@ std::vector<std::string> split(Input stream, bool in_pieces) {
   } else {
     take(splitter.feed(text_of(stream)));
   }
-  if (auto last = splitter.finish()) lines.push_back(std::move(*last));
+  take(splitter.finish());
+  return lines;
+}
+
+// The stream's lines cut the plain way: at each newline, the last one only when not empty.
+std::vector<Line> expected_lines(std::string_view stream) {
+  std::vector<Line> lines;
+  while (!stream.empty()) {
+    const std::size_t newline = stream.find('\n');
+    const std::string_view line = stream.substr(0, newline);
+    if (line.size() > kLimit) {
+      lines.emplace_back(OverlongLine{});
+    } else {
+      lines.emplace_back(std::string(line));
+    }
+    if (newline == std::string_view::npos) break;
+    stream.remove_prefix(newline + 1);
+  }
   return lines;
 }
 
@@ -68,17 +91,12 @@ void answer(const std::string& line) {
 }  // namespace
 
 void mcp_line(Input data) {
-  const std::vector<std::string> lines = split(data, false);
+  const std::vector<Line> lines = split(data, false);
   fuzz_check(split(data, true) == lines, "pieces and the whole stream give different lines");
-  std::string joined;
-  for (const std::string& line : lines) {
-    fuzz_check(line.find('\n') == std::string::npos, "a line holds a newline");
-    joined += line;
-    joined += '\n';
+  fuzz_check(lines == expected_lines(text_of(data)), "the lines are not the stream's");
+  for (const Line& line : lines) {
+    if (const auto* text = std::get_if<std::string>(&line)) answer(*text);
   }
-  if (!data.empty() && data.back() != '\n') joined.pop_back();
-  fuzz_check(joined == text_of(data), "the lines are not the stream");
-  for (const std::string& line : lines) answer(line);
 }
 
 }  // namespace fuzz

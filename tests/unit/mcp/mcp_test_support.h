@@ -11,13 +11,16 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "mcp/protocol/handler.h"
@@ -34,18 +37,56 @@ namespace mcp::testing {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-// Collects the written lines; the test thread waits for them.
+// Collects the written lines; the test thread waits for them. Held, it stands for a peer that
+// has stopped reading: lines then queue, the first of them as the one being written, until the
+// test lets them through.
 class MemoryOutput : public protocol::Output {
  public:
   void write_line(std::string line) override {
     {
       const std::lock_guard lock(mutex_);
-      lines_.push_back(std::move(line));
+      if (held_) {
+        queued_.push_back(std::move(line));
+      } else {
+        lines_.push_back(std::move(line));
+      }
     }
     changed_.notify_all();
   }
 
   asio::awaitable<void> flush(std::chrono::steady_clock::time_point) override { co_return; }
+
+  std::size_t backlog() const override {
+    const std::lock_guard lock(mutex_);
+    std::size_t bytes = 0;
+    for (std::size_t i = 1; i < queued_.size(); ++i) bytes += queued_[i].size();
+    return bytes;
+  }
+
+  void on_backlog_shrunk(std::function<void()> shrunk) override {
+    const std::lock_guard lock(mutex_);
+    shrunk_ = std::move(shrunk);
+  }
+
+  // From now on lines queue instead of being written.
+  void hold() {
+    const std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+
+  // Writes the first queued line, as a peer that reads it does.
+  void let_one_through() {
+    std::function<void()> shrunk;
+    {
+      const std::lock_guard lock(mutex_);
+      ASSERT_FALSE(queued_.empty());
+      lines_.push_back(std::move(queued_.front()));
+      queued_.pop_front();
+      shrunk = shrunk_;
+    }
+    changed_.notify_all();
+    if (shrunk) shrunk();
+  }
 
   // The lines once at least `count` were written; a hang aborts the test binary loudly.
   std::vector<std::string> wait_for(std::size_t count) {
@@ -73,14 +114,37 @@ class MemoryOutput : public protocol::Output {
     return parsed;
   }
 
+  // How many lines were written or queued.
+  std::size_t total() const {
+    const std::lock_guard lock(mutex_);
+    return lines_.size() + queued_.size();
+  }
+
+  // Waits until at least `count` lines were written or queued; a hang aborts the test binary.
+  void wait_for_queued(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, 20s, [&] { return lines_.size() + queued_.size() >= count; })) {
+      std::fprintf(stderr, "expected %zu lines, got %zu\n", count, lines_.size() + queued_.size());
+      std::abort();
+    }
+  }
+
  private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> lines_;
+  bool held_ = false;
+  std::deque<std::string> queued_;
+  std::function<void()> shrunk_;
 };
 
-// Offers "echo" (its params back), "slow" (waits until released, then answers), "refuse" (a
-// JSON-RPC error), "fail" (an operation failure) and "bug" (a broken invariant).
+// An answer turn that is always free, for calling a handler outside a session.
+inline asio::awaitable<void> turn_now() { co_return; }
+
+// Offers "echo" (its params back), "slow" (waits until released, then answers; a cancelled wait
+// is counted), "large" (waits for its turn, notes its params' "n" as started, waits until
+// released and answers with "bytes" of padding), "refuse" (a JSON-RPC error), "fail" (an
+// operation failure) and "bug" (a broken invariant).
 class ScriptedHandler : public protocol::Handler {
  public:
   explicit ScriptedHandler(asio::any_io_executor executor) : gate_(std::move(executor)) {}
@@ -89,10 +153,26 @@ class ScriptedHandler : public protocol::Handler {
     return {"scripted", "1.2.3", "Use echo.", json{{"tools", json::object()}}};
   }
 
-  asio::awaitable<json> handle_request(std::string method, json params) override {
+  asio::awaitable<json> handle_request(std::string method, json params,
+                                       protocol::AnswerTurn turn) override {
     if (method == "echo") co_return json{{"params", params}};
-    if (method == "slow") {
+    if (method == "large") {
+      co_await turn.wait();
+      {
+        const std::lock_guard lock(mutex_);
+        started_.push_back(params.at("n"));
+      }
+      changed_.notify_all();
       co_await gate_.wait();
+      co_return json{{"pad", std::string(params.at("bytes").get<std::size_t>(), 'x')}};
+    }
+    if (method == "slow") {
+      try {
+        co_await gate_.wait();
+      } catch (const std::system_error&) {
+        count_abort();
+        throw;
+      }
       co_return json{{"done", true}};
     }
     if (method == "refuse") throw protocol::RpcError(protocol::rpc_code::kInvalidParams, "no");
@@ -104,8 +184,44 @@ class ScriptedHandler : public protocol::Handler {
   // Lets one waiting "slow" request answer.
   void release() { gate_.notify(); }
 
+  // The "n" of each "large" request that has started, in the order they started.
+  std::vector<json> started() const {
+    const std::lock_guard lock(mutex_);
+    return started_;
+  }
+
+  // Waits until `count` "large" requests have started; a hang aborts the test.
+  void wait_for_started(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, 20s, [&] { return started_.size() >= count; })) {
+      std::fprintf(stderr, "expected %zu started requests, got %zu\n", count, started_.size());
+      std::abort();
+    }
+  }
+
+  // Waits until `count` "slow" requests have had their wait cancelled; a hang aborts the test.
+  void wait_for_aborts(int count) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, 20s, [&] { return aborts_ >= count; })) {
+      std::fprintf(stderr, "expected %d cancelled waits, got %d\n", count, aborts_);
+      std::abort();
+    }
+  }
+
  private:
+  void count_abort() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++aborts_;
+    }
+    changed_.notify_all();
+  }
+
   mtproto::async::Notification gate_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  int aborts_ = 0;
+  std::vector<json> started_;
 };
 
 using mtproto::async::testing::finish;

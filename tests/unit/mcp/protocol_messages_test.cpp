@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -21,10 +22,8 @@ TEST(ProtocolMessages, MalformedLinesGetTheirErrorAndEveryIdThatCanBeRead) {
       {"garbage", rpc_code::kParseError, std::nullopt},
       {R"({"jsonrpc":"2.0","id":1,"method":"ping")", rpc_code::kParseError, std::nullopt},
       {"\"caf\xe9\"", rpc_code::kParseError, std::nullopt},
-      // Numbers past what a double holds are no JSON the server can read either.
-      {"5e955", rpc_code::kParseError, std::nullopt},
-      {R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"x":-1e999}})", rpc_code::kParseError,
-       std::nullopt},
+      // A number past what a double holds is still JSON, though no message.
+      {"5e955", rpc_code::kInvalidRequest, std::nullopt},
       {"[1,2]", rpc_code::kInvalidRequest, std::nullopt},
       {"7", rpc_code::kInvalidRequest, std::nullopt},
       {R"({"id":3,"method":"ping"})", rpc_code::kInvalidRequest, json(3)},
@@ -52,6 +51,14 @@ TEST(ProtocolMessages, RequestsNotificationsAndPeerResponses) {
   EXPECT_EQ(std::get<Request>(request).id, json(-9));
   EXPECT_EQ(std::get<Request>(request).method, "tools/list");
   EXPECT_TRUE(std::get<Request>(request).params.is_null());
+
+  // A number past what a double holds costs the request nothing: its handler refuses the value.
+  const Message huge =
+      parse_message(R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"x":-1e999}})");
+  ASSERT_TRUE(std::holds_alternative<Request>(huge));
+  EXPECT_EQ(std::get<Request>(huge).id, json(1));
+  EXPECT_EQ(std::get<Request>(huge).params,
+            json({{"x", -std::numeric_limits<double>::infinity()}}));
 
   const Message notification = parse_message(
       R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":"x"}})");

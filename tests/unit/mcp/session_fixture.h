@@ -18,7 +18,7 @@ namespace mcp::testing {
 // One session on an in-memory stream, run on a two-thread pool as the program runs it.
 class SessionFixture : public ::testing::Test {
  protected:
-  void start(protocol::DrainLimits limits = {}) {
+  void start(protocol::SessionLimits limits = {}) {
     session_ = std::make_shared<protocol::Session>(
         handler_, input_, output_, pool_.get_executor(),
         [this] {

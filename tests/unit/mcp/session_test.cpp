@@ -183,6 +183,118 @@ TEST_F(Cancellation, CancelledRequestIsNeverAnsweredAndOthersAre) {
   EXPECT_EQ(messages[1]["id"], "7");
 }
 
+// The cancelled request's task stops at the wait it is in: the handler sees that wait end.
+TEST_F(Cancellation, CancelledRequestStopsAtItsWait) {
+  start();
+  send(request(7, "slow", stateless()));
+  send(json{
+      {"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", 7}}}});
+  handler_->wait_for_aborts(1);
+  send(request(8, "echo", stateless()));
+  output_->wait_for(1);
+  EXPECT_EQ(end(), EndReason::InputClosed);
+  const auto messages = output_->messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["id"], 8);
+}
+
+TEST_F(Cancellation, UnknownAndFinishedRequestsAreLeftAlone) {
+  start();
+  send(request(1, "echo", stateless()));
+  output_->wait_for(1);
+  for (const json& id : {json(1), json(99), json("2")}) {
+    send(json{{"jsonrpc", "2.0"},
+              {"method", "notifications/cancelled"},
+              {"params", {{"requestId", id}}}});
+  }
+  send(request(2, "slow", stateless()));
+  send(request(3, "echo", stateless()));
+  output_->wait_for(2);
+  handler_->release();
+  output_->wait_for(3);
+  EXPECT_EQ(end(), EndReason::InputClosed);
+  EXPECT_EQ(output_->messages()[2]["id"], 2);
+}
+
+class Backlog : public SessionFixture {
+ protected:
+  static json large(int n, std::size_t bytes) {
+    return request(n, "large", stateless({{"n", n}, {"bytes", bytes}}));
+  }
+};
+
+// A peer that stops reading: work that waits for its turn does not start while the answers
+// queued behind the one being written pass the bound, and the loop takes no further line. Once
+// the peer reads again, everything accepted is answered, the held-back work in the order it came.
+TEST_F(Backlog, APeerThatStopsReadingHoldsBackWorkAndLines) {
+  output_->hold();
+  start({.answer_backlog = 1500});
+  for (int n = 1; n <= 4; ++n) send(large(n, 800));
+  // Each answer is some 950 bytes: 1 goes to be written, 2 waits behind it within the bound, 3
+  // passes the bound.
+  for (std::size_t n = 1; n <= 3; ++n) {
+    handler_->wait_for_started(n);
+    handler_->release();
+    output_->wait_for_queued(n);
+  }
+  send(request(5, "echo", stateless()));
+  // Long enough for work or a line that were not held back to have been done.
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(handler_->started(), (std::vector<json>{1, 2, 3}));
+  EXPECT_EQ(output_->total(), 3u) << "the echo is not taken";
+
+  // Read from here on: 2 goes to be written, and the backlog falls within the bound.
+  output_->let_one_through();
+  handler_->wait_for_started(4);
+  handler_->release();
+  for (std::size_t written = 2; written <= 5; ++written) {
+    output_->wait_for_queued(written);
+    output_->let_one_through();
+  }
+  std::vector<json> large_ids;
+  for (const json& message : output_->messages()) {
+    if (message["id"] != 5) large_ids.push_back(message["id"]);
+  }
+  EXPECT_EQ(large_ids, (std::vector<json>{1, 2, 3, 4}));
+  EXPECT_EQ(end(), EndReason::InputClosed);
+}
+
+// A peer that ends its input without reading its answers: the session takes in what it sent and
+// ends within the drain's limit, although answers still wait to be written.
+TEST_F(Backlog, EndOfInputEndsTheSessionThoughThePeerReadsNothing) {
+  output_->hold();
+  start({.after_end_of_input = 100ms, .after_cancel = 100ms, .answer_backlog = 1500});
+  for (int n = 1; n <= 4; ++n) send(large(n, 800));
+  for (std::size_t n = 1; n <= 3; ++n) {
+    handler_->wait_for_started(n);
+    handler_->release();
+    output_->wait_for_queued(n);
+  }
+  // The loop holds this line until the backlog shrinks, which it never does.
+  send(request(5, "echo", stateless()));
+  EXPECT_EQ(end(), EndReason::InputClosed);
+  EXPECT_EQ(handler_->started(), (std::vector<json>{1, 2, 3}));
+}
+
+// Requests that wait for their turn run one at a time in the order they came, although each runs
+// on a task of its own.
+TEST_F(Backlog, TurnsGoInTheOrderRequestsCame) {
+  start();
+  const std::vector<json> order = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (const json& n : order) send(large(n.get<int>(), 10));
+  for (std::size_t started = 1; started <= order.size(); ++started) {
+    handler_->wait_for_started(started);
+    EXPECT_EQ(handler_->started().size(), started) << "one at a time";
+    handler_->release();
+  }
+  output_->wait_for(order.size());
+  EXPECT_EQ(end(), EndReason::InputClosed);
+  EXPECT_EQ(handler_->started(), order);
+  std::vector<json> answered;
+  for (const json& message : output_->messages()) answered.push_back(message["id"]);
+  EXPECT_EQ(answered, order);
+}
+
 using Overlap = SessionFixture;
 
 TEST_F(Overlap, SlowCallDoesNotHoldUpLaterRequests) {

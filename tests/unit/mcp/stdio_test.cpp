@@ -8,9 +8,12 @@
 #include <asio/co_spawn.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "unit/mcp/mcp_test_support.h"
@@ -49,11 +52,7 @@ TEST(StdioTransport, LinesAreSplitAtNewlinesAndALastUnfinishedLineCounts) {
   auto items = asio::co_spawn(pool, read_all(input), asio::use_future);
   const std::vector<protocol::InputItem> expected = {std::string("{\"a\":1}"), std::string("b\r"),
                                                      std::string(""), std::string("last")};
-  const auto got = finish(items);
-  ASSERT_EQ(got.size(), expected.size());
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    EXPECT_EQ(std::get<std::string>(got[i]), std::get<std::string>(expected[i]));
-  }
+  EXPECT_EQ(finish(items), expected);
 }
 
 // A peer may hand over non-blocking descriptors; a read or write that would block then waits.
@@ -115,6 +114,38 @@ TEST(StdioTransport, OutputWritesWholeLinesInOrderAndSurvivesAClosedReader) {
   output->write_line("also lost");
   auto flushed_again = asio::co_spawn(pool, flush_soon(output), asio::use_future);
   finish(flushed_again);
+}
+
+// The backlog is what waits behind the line being written, and each line taken for writing
+// makes it shrink.
+TEST(StdioTransport, TheBacklogIsWhatWaitsBehindTheLineBeingWritten) {
+  std::signal(SIGPIPE, SIG_IGN);
+  asio::thread_pool pool(2);
+  Pipe pipe;
+  protocol::DescriptorOutput output(pipe.fds[1], pool.get_executor());
+  std::atomic<int> shrunk = 0;
+  output.on_backlog_shrunk([&] { ++shrunk; });
+  const std::string first(std::size_t{1} << 20, 'a');  // more than a pipe holds
+  output.write_line(first);
+  output.write_line("bb");
+  output.write_line("ccc");
+  // The first line's write blocks on the full pipe; the others wait behind it.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (output.backlog() != 5 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(output.backlog(), 5u);
+  EXPECT_EQ(shrunk, 1);
+
+  std::size_t received = 0;
+  char buffer[65536];
+  while (received < first.size() + 1 + 3 + 4) {
+    const ssize_t got = ::read(pipe.fds[0], buffer, sizeof buffer);
+    ASSERT_GT(got, 0);
+    received += static_cast<std::size_t>(got);
+  }
+  EXPECT_EQ(output.backlog(), 0u);
+  EXPECT_EQ(shrunk, 3);
 }
 
 }  // namespace

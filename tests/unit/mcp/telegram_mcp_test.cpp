@@ -29,7 +29,8 @@ class TelegramTools : public ::testing::Test {
   }
 
   json call(const json& params) {
-    return test_support::run_on(pool_, mcp_->handle_request("tools/call", params));
+    return test_support::run_on(
+        pool_, mcp_->handle_request("tools/call", params, protocol::AnswerTurn(testing::turn_now)));
   }
 
   json call(const std::string& tool, const json& arguments) {
@@ -39,7 +40,8 @@ class TelegramTools : public ::testing::Test {
   // The JSON-RPC error a request gets instead of a result.
   std::pair<int, std::string> rpc_error_of(const std::string& method, const json& params) {
     try {
-      test_support::run_on(pool_, mcp_->handle_request(method, params));
+      test_support::run_on(
+          pool_, mcp_->handle_request(method, params, protocol::AnswerTurn(testing::turn_now)));
     } catch (const RpcError& error) {
       return {error.code(), error.what()};
     }
@@ -75,6 +77,8 @@ TEST_F(TelegramTools, ProtocolErrorsComeBeforeAnyArgumentIsLookedAt) {
   const std::string catalogue = "The complete tool catalog fits in one response; omit cursor";
   const std::pair<std::string, json> cases[] = {
       {"tools/list", json{{"cursor", ""}}},
+      // A cursor is refused whatever its value, null included: there is never a second page.
+      {"tools/list", json{{"cursor", nullptr}}},
       {"tools/call", json{{"name", "Telegram_status"}, {"arguments", {{"x", 1}}}}},
       {"tools/call", json{{"name", "telegram_status "}}},
       {"tools/call", json{{"name", ""}}},
@@ -85,6 +89,7 @@ TEST_F(TelegramTools, ProtocolErrorsComeBeforeAnyArgumentIsLookedAt) {
       {"tools/call", json{{"name", "telegram_status"}, {"arguments", nullptr}}},
   };
   const std::pair<int, std::string> expected[] = {
+      {-32602, catalogue},
       {-32602, catalogue},
       {-32602, "Unknown tool: Telegram_status"},
       {-32602, "Unknown tool: telegram_status "},
