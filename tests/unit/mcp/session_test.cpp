@@ -221,6 +221,18 @@ class Backlog : public SessionFixture {
   static json large(int n, std::size_t bytes) {
     return request(n, "large", stateless({{"n", n}, {"bytes", bytes}}));
   }
+
+  // With a bound of 1500 bytes and the output held: four large calls, of which the first three
+  // run and are answered. Each answer is some 950 bytes: 1 goes to be written, 2 waits behind it
+  // within the bound, 3 passes the bound, and 4 waits for its turn.
+  void fill_past_the_bound() {
+    for (int n = 1; n <= 4; ++n) send(large(n, 800));
+    for (std::size_t n = 1; n <= 3; ++n) {
+      handler_->wait_for_started(n);
+      handler_->release();
+      output_->wait_for_queued(n);
+    }
+  }
 };
 
 // A peer that stops reading: work that waits for its turn does not start while the answers
@@ -229,14 +241,7 @@ class Backlog : public SessionFixture {
 TEST_F(Backlog, APeerThatStopsReadingHoldsBackWorkAndLines) {
   output_->hold();
   start({.answer_backlog = 1500});
-  for (int n = 1; n <= 4; ++n) send(large(n, 800));
-  // Each answer is some 950 bytes: 1 goes to be written, 2 waits behind it within the bound, 3
-  // passes the bound.
-  for (std::size_t n = 1; n <= 3; ++n) {
-    handler_->wait_for_started(n);
-    handler_->release();
-    output_->wait_for_queued(n);
-  }
+  fill_past_the_bound();
   send(request(5, "echo", stateless()));
   // Long enough for work or a line that were not held back to have been done.
   std::this_thread::sleep_for(100ms);
@@ -264,12 +269,7 @@ TEST_F(Backlog, APeerThatStopsReadingHoldsBackWorkAndLines) {
 TEST_F(Backlog, EndOfInputEndsTheSessionThoughThePeerReadsNothing) {
   output_->hold();
   start({.after_end_of_input = 100ms, .after_cancel = 100ms, .answer_backlog = 1500});
-  for (int n = 1; n <= 4; ++n) send(large(n, 800));
-  for (std::size_t n = 1; n <= 3; ++n) {
-    handler_->wait_for_started(n);
-    handler_->release();
-    output_->wait_for_queued(n);
-  }
+  fill_past_the_bound();
   // The loop holds this line until the backlog shrinks, which it never does.
   send(request(5, "echo", stateless()));
   EXPECT_EQ(end(), EndReason::InputClosed);
