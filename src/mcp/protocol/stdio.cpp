@@ -80,7 +80,9 @@ bool write_line_bytes(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void read_lines(int fd, Input input) { std::thread(read_until_end, fd, input.sender()).detach(); }
+void read_lines(int fd, const Input& input) {
+  std::thread(read_until_end, fd, input.sender()).detach();
+}
 
 struct DescriptorOutput::State {
   explicit State(const mtproto::async::Notification& written_in) : written(written_in) {}
@@ -196,6 +198,8 @@ DescriptorStream::DescriptorStream(int input_fd, int output_fd,
   read_lines(input_fd, input_);
 }
 
+// See stdio.h.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 DescriptorStream::~DescriptorStream() {
   input_.close();
   output_->unbind();

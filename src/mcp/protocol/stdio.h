@@ -24,7 +24,7 @@ namespace mcp::protocol {
 // only while `input` has room, and stops early once `input` is closed by its reader; from then
 // on it holds and reaches nothing of the executor's context (InputSender). Throws
 // std::system_error when the thread cannot be started.
-void read_lines(int fd, Input input);
+void read_lines(int fd, const Input& input);
 
 // Writes lines to `fd` from a thread of its own, in the order they were queued, each followed by
 // a newline. Once a write fails (the peer closed its end), later lines are dropped.
@@ -64,7 +64,8 @@ class DescriptorStream {
  public:
   // Throws std::system_error when a thread cannot be started.
   DescriptorStream(int input_fd, int output_fd, const asio::any_io_executor& executor);
-  ~DescriptorStream();
+  // Closing throws only when a mutex fails; the process ends then.
+  ~DescriptorStream();  // NOLINT(bugprone-exception-escape)
   DescriptorStream(const DescriptorStream&) = delete;
   DescriptorStream& operator=(const DescriptorStream&) = delete;
 
