@@ -18,9 +18,9 @@ namespace mcp {
 
 asio::awaitable<void> run(config::Config config, asio::any_io_executor workers) {
   auto handler = std::make_shared<TelegramMcp>(std::move(config), workers);
-  protocol::Input input(workers);
-  protocol::read_lines(STDIN_FILENO, input);
-  auto output = std::make_shared<protocol::DescriptorOutput>(STDOUT_FILENO, workers);
+  // Its threads outlive the workers' context; they are cut off from it when this goes, as serving
+  // ends, whichever way, before that context is destroyed.
+  const protocol::DescriptorStream stdio(STDIN_FILENO, STDOUT_FILENO, workers);
 
   // Ctrl-C keeps its default action until the handshake has succeeded. The watch is set up just
   // before the answer that completes the handshake is written, so a peer that has read that
@@ -28,7 +28,7 @@ asio::awaitable<void> run(config::Config config, asio::any_io_executor workers) 
   asio::signal_set interrupts(co_await asio::this_coro::executor);
   asio::error_code watch_failure;
   protocol::RunningSession session = co_await protocol::serve(
-      std::move(handler), input, output, workers,
+      std::move(handler), stdio.input(), stdio.output(), workers,
       [&interrupts, &watch_failure] { interrupts.add(SIGINT, watch_failure); });
   if (watch_failure) throw mtproto::Error(watch_failure.message());
 

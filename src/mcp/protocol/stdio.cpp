@@ -3,12 +3,12 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <asio/post.hpp>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -32,7 +32,7 @@ bool wait_until_ready(int fd, short events) {
 }
 
 // Hands the lines over; false once the session has closed its end.
-bool hand_over(Input& input, std::vector<Line> lines) {
+bool hand_over(InputSender& input, std::vector<Line> lines) {
   for (Line& line : lines) {
     InputItem item = std::visit([](auto& value) -> InputItem { return std::move(value); }, line);
     if (!input.send(std::move(item))) return false;
@@ -40,11 +40,10 @@ bool hand_over(Input& input, std::vector<Line> lines) {
   return true;
 }
 
-// Reads until the end of input or a failure, then closes the channel. The close, and with it this
-// thread's share of the channel, goes to the channel's own executor: dropped here after the
-// close, that share could be the last one and free the channel's strand after the reader, told
-// of the end, had already shut the executor's context down.
-void read_until_end(int fd, Input input) {
+// Reads until the end of input or a failure, then closes the input. Once the session has closed
+// it (Ctrl-C), this thread may still be waiting here when the executor's context is destroyed;
+// what it does when its read returns at last then reaches nothing of that context.
+void read_until_end(int fd, InputSender input) {
   LineSplitter lines;
   char chunk[65536];
   for (;;) {
@@ -64,8 +63,7 @@ void read_until_end(int fd, Input input) {
       return;
     }
   }
-  const asio::any_io_executor executor = input.executor();
-  asio::post(executor, [input = std::move(input)]() mutable { input.close(); });
+  input.close_at_end();
 }
 
 // Unlike os::write_all, keeps its place across a write that would block.
@@ -82,22 +80,39 @@ bool write_line_bytes(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void read_lines(int fd, Input input) { std::thread(read_until_end, fd, std::move(input)).detach(); }
+void read_lines(int fd, const Input& input) {
+  std::thread(read_until_end, fd, input.sender()).detach();
+}
 
 struct DescriptorOutput::State {
-  explicit State(const asio::any_io_executor& executor) : written(executor) {}
+  explicit State(const mtproto::async::Notification& written_in) : written(written_in) {}
 
+  // The queue, shared by the writing thread and the session's side.
   std::mutex mutex;
   std::condition_variable queued;
   std::deque<std::string> lines;
   std::size_t queued_bytes = 0;  // of `lines`
   bool writing = false;          // a line has been taken and is being written
   bool failed = false;
+
+  // What the writing thread wakes on the session's side, bound to the executor's context: used
+  // only under `wake_mutex`, and emptied by unbind(). Never taken together with `mutex`.
+  std::mutex wake_mutex;
   // Woken whenever the queue has run dry.
-  mtproto::async::Notification written;
+  std::optional<mtproto::async::Notification> written;
   std::function<void()> shrunk;
 
   bool idle() const { return lines.empty() && !writing; }
+
+  void wake_shrunk() {
+    const std::lock_guard lock(wake_mutex);
+    if (shrunk) shrunk();
+  }
+
+  void wake_written() {
+    const std::lock_guard lock(wake_mutex);
+    if (written) written->notify();
+  }
 };
 
 void DescriptorOutput::write_lines(int fd, const std::shared_ptr<State>& state) {
@@ -110,7 +125,7 @@ void DescriptorOutput::write_lines(int fd, const std::shared_ptr<State>& state) 
     state->writing = true;
     const bool dropped = state->failed;
     lock.unlock();
-    if (state->shrunk) state->shrunk();
+    state->wake_shrunk();
     bool written = true;
     if (!dropped) {
       line += '\n';
@@ -119,13 +134,30 @@ void DescriptorOutput::write_lines(int fd, const std::shared_ptr<State>& state) 
     lock.lock();
     state->writing = false;
     if (!written) state->failed = true;
-    if (state->idle()) state->written.notify();
+    if (state->idle()) {
+      // After the queue's lock: a flush that found the queue busy is woken all the same, as the
+      // notification keeps a permit for a wait that has not begun yet.
+      lock.unlock();
+      state->wake_written();
+      lock.lock();
+    }
   }
 }
 
 DescriptorOutput::DescriptorOutput(int fd, const asio::any_io_executor& executor)
-    : state_(std::make_shared<State>(executor)) {
+    : written_(executor), state_(std::make_shared<State>(written_)) {
   std::thread(write_lines, fd, state_).detach();
+}
+
+DescriptorOutput::~DescriptorOutput() { unbind(); }
+
+void DescriptorOutput::unbind() {
+  // Destroyed after the lock is released, on this side.
+  std::optional<mtproto::async::Notification> written;
+  std::function<void()> shrunk;
+  const std::lock_guard lock(state_->wake_mutex);
+  written = std::exchange(state_->written, std::nullopt);
+  shrunk = std::exchange(state_->shrunk, nullptr);
 }
 
 void DescriptorOutput::write_line(std::string line) {
@@ -142,10 +174,8 @@ std::size_t DescriptorOutput::backlog() const {
   return state_->queued_bytes;
 }
 
-// Read by the writing thread without the lock: it is set before any line is queued, and the
-// queueing (under the lock) orders the two.
 void DescriptorOutput::on_backlog_shrunk(std::function<void()> shrunk) {
-  const std::lock_guard lock(state_->mutex);
+  const std::lock_guard lock(state_->wake_mutex);
   state_->shrunk = std::move(shrunk);
 }
 
@@ -157,8 +187,22 @@ asio::awaitable<void> DescriptorOutput::flush(std::chrono::steady_clock::time_po
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) co_return;
-    co_await state_->written.wait_for(deadline - now);
+    co_await written_.wait_for(deadline - now);
   }
+}
+
+// The output first: should the reading thread fail to start, the output's destructor unbinds it.
+DescriptorStream::DescriptorStream(int input_fd, int output_fd,
+                                   const asio::any_io_executor& executor)
+    : input_(executor), output_(std::make_shared<DescriptorOutput>(output_fd, executor)) {
+  read_lines(input_fd, input_);
+}
+
+// See stdio.h.
+// NOLINTNEXTLINE(bugprone-exception-escape)
+DescriptorStream::~DescriptorStream() {
+  input_.close();
+  output_->unbind();
 }
 
 }  // namespace mcp::protocol

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "mcp/protocol/lines.h"
@@ -31,6 +32,8 @@ using InputItem = std::variant<std::string, OverlongLine, ReadFailure>;
 // How many bytes of lines may wait between the reader and the session: enough for a burst of
 // requests, while a session that stops taking lines soon stops the reading too.
 inline constexpr std::size_t kInputWaitingBytes = std::size_t{1} << 20;
+
+class InputSender;
 
 // The peer's stream as the session takes it in: items in the order they were read, with a bound
 // on the bytes of the lines read and not yet taken. A session that stops taking lines (its
@@ -60,14 +63,36 @@ class Input {
   // closed and drained.
   asio::awaitable<std::optional<InputItem>> receive();
 
-  // The executor that the input's own strand runs on.
-  asio::any_io_executor executor() const { return items_.executor(); }
+  // The sending end for a thread of its own (see InputSender).
+  InputSender sender() const;
 
  private:
+  friend class InputSender;
   struct Room;
 
   mtproto::async::Channel<InputItem> items_;
   std::shared_ptr<Room> room_;
+};
+
+// The sending end of an Input, for a thread that may outlive the context of the input's executor
+// (the reader of standard input: its read may never return). It reaches that context only while
+// the input is open, under the lock that close() takes, and holds nothing of it once the input is
+// closed: the close lets go of the channel and of the close callback on the closing side.
+class InputSender {
+ public:
+  // As Input::send.
+  bool send(InputItem item);
+
+  // Closes the input at the end of the stream. The close runs on the input's executor, which
+  // thereby releases this end's hold on the channel there; once the input is closed, nothing
+  // happens.
+  void close_at_end();
+
+ private:
+  friend class Input;
+  explicit InputSender(std::shared_ptr<Input::Room> room) : room_(std::move(room)) {}
+
+  std::shared_ptr<Input::Room> room_;
 };
 
 // Where the session's lines go. Writing never waits for the peer; the session watches the backlog
@@ -87,7 +112,7 @@ class Output {
   virtual std::size_t backlog() const = 0;
 
   // Calls `shrunk` each time the backlog has become smaller, from any thread and never while
-  // holding a lock of the output's own. Set once, before the first line is queued.
+  // holding a lock that the output's other calls take. Set once, before the first line is queued.
   virtual void on_backlog_shrunk(std::function<void()> shrunk) = 0;
 };
 

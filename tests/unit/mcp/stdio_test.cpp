@@ -129,9 +129,10 @@ TEST(StdioTransport, TheBacklogIsWhatWaitsBehindTheLineBeingWritten) {
   output.write_line(first);
   output.write_line("bb");
   output.write_line("ccc");
-  // The first line's write blocks on the full pipe; the others wait behind it.
+  // The first line's write blocks on the full pipe; the others wait behind it. The callback runs
+  // just after the line is taken, so it is waited for as well.
   const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (output.backlog() != 5 && std::chrono::steady_clock::now() < deadline) {
+  while ((output.backlog() != 5 || shrunk == 0) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_EQ(output.backlog(), 5u);
