@@ -17,13 +17,18 @@ namespace {
 
 using mtproto::net::Client;
 
+// help.getConfig on the home data center (2) answers that the account lives on 4, once.
+void answer_user_migrate_4_once(FakeDc& dc) {
+  dc.command(
+      {{"inject",
+        {{"method", "help.getConfig"}, {"dc", 2}, {"error", "USER_MIGRATE_4"}, {"times", 1}}}});
+}
+
 TEST(NetRouting, UserMigrationMovesTheHomeDataCenter) {
   FakeDc dc(account("basic"));
   auto store = dc.seed_store(FakeDc::Keys::All);
   PoolUnderTest pool(dc, store);
-  dc.command(
-      {{"inject",
-        {{"method", "help.getConfig"}, {"dc", 2}, {"error", "USER_MIGRATE_4"}, {"times", 1}}}});
+  answer_user_migrate_4_once(dc);
   EXPECT_EQ(pool.run(config_dc(pool.client())), 4);
   EXPECT_EQ(store->home_dc(), 4);
   // The home authorization went along first.
@@ -39,9 +44,7 @@ TEST(NetRouting, AFailedMoveKeepsTheHomeDataCenter) {
   FakeDc dc(account("basic"));
   auto store = dc.seed_store(FakeDc::Keys::All);
   PoolUnderTest pool(dc, store);
-  dc.command(
-      {{"inject",
-        {{"method", "help.getConfig"}, {"dc", 2}, {"error", "USER_MIGRATE_4"}, {"times", 1}}}});
+  answer_user_migrate_4_once(dc);
   dc.command(
       {{"inject", {{"method", "auth.importAuthorization"}, {"error", "AUTH_BYTES_INVALID"}}}});
   try {

@@ -17,23 +17,10 @@
 #include <vector>
 
 #include "unit/mcp/mcp_test_support.h"
+#include "unit/mcp/pipe.h"
 
 namespace mcp::testing {
 namespace {
-
-struct Pipe {
-  Pipe() { EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0); }
-  ~Pipe() {
-    for (int fd : fds) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-  void close_end(int which) {
-    ::close(fds[which]);
-    fds[which] = -1;
-  }
-  int fds[2] = {-1, -1};
-};
 
 asio::awaitable<std::vector<protocol::InputItem>> read_all(protocol::Input input) {
   std::vector<protocol::InputItem> items;

@@ -5,7 +5,6 @@
 // freed memory, which the sanitizer build reports.
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -28,25 +27,12 @@
 
 #include "mcp/protocol/stdio.h"
 #include "mtproto/async/notification.h"
+#include "unit/mcp/pipe.h"
 
 namespace mcp::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct ThreadsPipe {
-  ThreadsPipe() { EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0); }
-  ~ThreadsPipe() {
-    for (int fd : fds) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-  void close_end(int which) {
-    ::close(fds[which]);
-    fds[which] = -1;
-  }
-  int fds[2] = {-1, -1};
-};
 
 std::set<pid_t> thread_ids() {
   std::set<pid_t> ids;
@@ -105,7 +91,7 @@ enum class PeerAct { ClosesItsEnd, WritesALine };
 // destroyed, and only then does the peer close stdin or write to it.
 TEST(StdioTransport, TheReaderReachesNothingOfTheContextAfterTheInputWasClosed) {
   for (const PeerAct act : {PeerAct::ClosesItsEnd, PeerAct::WritesALine}) {
-    ThreadsPipe pipe;
+    Pipe pipe;
     auto context = std::make_unique<asio::io_context>();
     pid_t reader = 0;
     {
@@ -134,7 +120,7 @@ enum class Waiting { ForRoom, ForTheFlush };
 TEST(StdioTransport, TheWriterReachesNothingOfTheContextAfterTheSessionsSideHasGone) {
   std::signal(SIGPIPE, SIG_IGN);
   for (const Waiting waiting : {Waiting::ForRoom, Waiting::ForTheFlush}) {
-    ThreadsPipe pipe;
+    Pipe pipe;
     auto context = std::make_unique<asio::io_context>();
     const std::string first(std::size_t{1} << 20, 'a');  // more than a pipe holds
     pid_t writer = 0;
