@@ -86,10 +86,7 @@ Line reply_line(const models::MessageRecord& first, const BubbleInput& bubble,
   Rgb name_colour = palette::kAccent;
   std::string snippet = "to an earlier message";
   if (const models::MessageRecord* replied = bubble.replied) {
-    const std::optional<std::string> sender_name = replied->sender && replied->sender->name
-                                                       ? visible_name(*replied->sender->name)
-                                                       : std::nullopt;
-    name = sender_name.value_or("Message");
+    name = shown_name(replied->sender ? replied->sender->name.value_or("") : "", "Message");
     if (replied->sender) name_colour = sender_colour(replied->sender->id);
     snippet = trimmed(replied->text);
     if (snippet.empty() && !replied->media.empty()) snippet = media_label(replied->media.front());
@@ -139,9 +136,7 @@ std::vector<Line> content_lines(const BubbleInput& bubble, const Direction& dire
   const std::size_t t = bubble.max_content;
   std::vector<Line> lines;
   if (bubble.show_sender) {
-    const std::optional<std::string> sender_name =
-        first.sender->name ? visible_name(*first.sender->name) : std::nullopt;
-    const std::string name = sender_name.value_or(std::string(kDeletedAccount));
+    const std::string name = shown_name(first.sender->name.value_or(""), kDeletedAccount);
     lines.push_back(
         line_of(text::truncate(name, t), coloured(sender_colour(first.sender->id), true)));
   }

@@ -5,9 +5,9 @@
 
 namespace tui::layout {
 
-std::optional<std::string> visible_name(std::string_view name) {
+std::string shown_name(std::string_view name, std::string_view fallback) {
   std::string shown = text::sanitize(name, true);
-  if (::text::trim_unicode_whitespace(shown).empty()) return std::nullopt;
+  if (::text::trim_unicode_whitespace(shown).empty()) return std::string(fallback);
   return shown;
 }
 

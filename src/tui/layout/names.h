@@ -4,7 +4,6 @@
 // deleted account with a name that is present but empty, so an empty or blank
 // name counts as none wherever a name is shown.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +12,8 @@ namespace tui::layout {
 // What a sender or a chat without a name is shown as.
 inline constexpr std::string_view kDeletedAccount = "Deleted account";
 
-// The name made safe for one line, or nothing when it is blank.
-std::optional<std::string> visible_name(std::string_view name);
+// The name made safe for one line, or `fallback` when it is empty or blank (a
+// name that is missing is passed as empty).
+std::string shown_name(std::string_view name, std::string_view fallback);
 
 }  // namespace tui::layout

@@ -230,9 +230,9 @@ void draw_row(app::App& app, canvas::Buffer& buffer, const Pane& pane, std::size
                  Style{canvas::lerp_rgb(colour, palette::kWhite, badge->strength), fill, true});
         put_text(buffer, bx + badge_width - 1, line.row, "▌", 1, Style{fill});
       }
-      const std::string name = text::truncate(
-          layout::visible_name(row.summary.name).value_or(std::string(layout::kDeletedAccount)),
-          static_cast<std::size_t>(std::max(pane.w - k - badge_width - 10, 0LL)));
+      const std::string name =
+          text::truncate(layout::shown_name(row.summary.name, layout::kDeletedAccount),
+                         static_cast<std::size_t>(std::max(pane.w - k - badge_width - 10, 0LL)));
       put_text(buffer, pane.x + k + 7, line.row, name, pane.w,
                Style{f > 0.5F ? palette::kWhite : palette::kText, std::nullopt, true});
     } else {

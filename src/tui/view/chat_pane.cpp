@@ -66,8 +66,7 @@ void draw_header(const app::App& app, const app::ChatView& view, canvas::Buffer&
   draw_avatar_line(buffer, ax, g.y, 0, view.chat);
   if (g.h >= 2) draw_avatar_line(buffer, ax, g.y + 1, 1, view.chat);
 
-  const std::string name =
-      layout::visible_name(view.chat.name).value_or(std::string(layout::kDeletedAccount));
+  const std::string name = layout::shown_name(view.chat.name, layout::kDeletedAccount);
   std::size_t clusters = 0;
   for (text::Graphemes graphemes(name); graphemes.next();) ++clusters;
   const float typed = anim::progress(view.opened_at, now, kNameTyping);

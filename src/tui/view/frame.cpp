@@ -52,9 +52,9 @@ void draw_size_notice(canvas::Buffer& buffer) {
 
 void draw_profile(const auth::LoginStatus& profile, canvas::Buffer& buffer) {
   const long long width = buffer.width();
-  const std::string name = text::truncate(
-      (profile.name ? layout::visible_name(*profile.name) : std::nullopt).value_or("Telegram"),
-      static_cast<std::size_t>(std::max((width - kBarReserve) / 2, 0LL)));
+  const std::string name =
+      text::truncate(layout::shown_name(profile.name.value_or(""), "Telegram"),
+                     static_cast<std::size_t>(std::max((width - kBarReserve) / 2, 0LL)));
   const std::string handle =
       profile.username ? text::concat({"@", text::sanitize(*profile.username, true)}) : "";
   const auto name_width = static_cast<long long>(text::str_width(name));
