@@ -107,7 +107,9 @@ void FakeDc::command(const nlohmann::json& command) {
 std::vector<nlohmann::json> FakeDc::requests() const {
   std::vector<nlohmann::json> entries;
   std::ifstream log(directory_ / "requests.jsonl");
-  for (std::string line; std::getline(log, line);) {
+  // The server may be writing a line as the log is read: only a line that ends in a newline is
+  // complete, and getline reaches the end of the file only on the last, unfinished one.
+  for (std::string line; std::getline(log, line) && !log.eof();) {
     if (!line.empty()) entries.push_back(nlohmann::json::parse(line));
   }
   return entries;

@@ -76,10 +76,12 @@ export class FakeDc {
     return answer;
   }
 
-  // The logged requests of one kind, oldest first.
+  // The logged requests of one kind, oldest first. The server may be writing a line as the log
+  // is read: only lines that end in a newline are complete.
   requests(kind = 'rpc') {
     if (!existsSync(this.logPath)) return [];
-    return readFileSync(this.logPath, 'utf8').split('\n').filter((line) => line.trim())
+    const complete = readFileSync(this.logPath, 'utf8').split('\n').slice(0, -1);
+    return complete.filter((line) => line.trim())
       .map((line) => JSON.parse(line)).filter((entry) => entry.kind === kind);
   }
 

@@ -54,11 +54,14 @@ class FakeDc:
         return answer
 
     def requests(self, kind="rpc"):
-        """The logged requests of one kind, oldest first."""
+        """The logged requests of one kind, oldest first.
+
+        The server may be writing a line as the log is read: only lines that end in a newline
+        are complete."""
         if not os.path.exists(self.log_path):
             return []
         with open(self.log_path, encoding="utf-8") as f:
-            entries = [json.loads(line) for line in f if line.strip()]
+            entries = [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
         return [entry for entry in entries if entry.get("kind") == kind]
 
     def methods(self):

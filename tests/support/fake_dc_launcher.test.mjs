@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { appendFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { API_ENV, FakeDc, loadAccount } from './fake_dc.mjs';
@@ -30,4 +30,14 @@ test('a seeded data directory reaches the fake data center', async (t) => {
   assert.deepEqual(dc.methods(), ['updates.getState', 'users.getUsers']);
   assert.equal((await dc.command({ ready: {} })).ok, true);
   await assert.rejects(dc.command({ no_such_command: {} }), /refused/);
+});
+
+test('a half-written last line of the request log is left for the next read', async (t) => {
+  const directory = mkdtempSync(join(tmpdir(), 'vintorak-node-'));
+  t.after(() => rmSync(directory, { recursive: true, force: true }));
+  const dc = await FakeDc.start(join(directory, 'dc'), loadAccount('ada'));
+  t.after(() => dc.stop());
+  appendFileSync(dc.logPath, '{"kind":"rpc","method":"help.getConfig"}\n{"kind":"rpc","method":"upd');
+
+  assert.deepEqual(dc.methods(), ['help.getConfig']);
 });
