@@ -5,11 +5,14 @@ import base64
 import hashlib
 import json
 import os
+import signal
 import stat
+import subprocess
+import time
 import unittest
 
 from fake_dc import load_account
-from vintorak_run import FakeDcTestCase, VintorakTestCase
+from vintorak_run import API_ENV, BINARY, FakeDcTestCase, VintorakTestCase
 
 CHUNK = 524288
 
@@ -267,6 +270,43 @@ class MediaAgainstTheFakeDc(FakeDcTestCase):
                 self.assertEqual(run.status, 1, run.out + run.err)
                 self.assertErrorObject(run, "operation_failed", message)
                 self.assertEqual(self.cache_entries(), [])
+
+    def test_ending_signals_remove_the_partial_file_and_end_the_program_as_they_would(self):
+        token = bob_asset(DOCUMENT)
+        partial = cache_name(token, "pdf") + ".part"
+        cases = [(ending.name, (), [ending]) for ending in
+                 (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)]
+        # A signal the program was started to ignore (as under nohup) stays ignored.
+        cases.append(("SIGHUP ignored", (signal.SIGHUP,), [signal.SIGHUP, signal.SIGTERM]))
+        for name, ignored, sent in cases:
+            with self.subTest(name):
+                # The second chunk is never answered: the download waits with its first written.
+                self.dc.command({"inject": {"method": "upload.getFile", "match": {"offset": CHUNK},
+                                            "no_answer": True}})
+                asked = len(self.chunk_requests())
+                process = subprocess.Popen(
+                    [BINARY, "--data-dir", self.data_dir, "media", token], cwd=self.cwd,
+                    env=self.env(**API_ENV), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE,
+                    preexec_fn=lambda ignored=ignored: [signal.signal(s, signal.SIG_IGN)
+                                                        for s in ignored])
+                self.addCleanup(process.kill)
+                self.wait_until(lambda: CHUNK in [c["params"]["offset"]
+                                                  for c in self.chunk_requests()[asked:]]
+                                and partial in self.cache_entries())
+                for ending in sent:
+                    process.send_signal(ending)
+                out, err = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, -sent[-1], err)
+                self.assertEqual((out, err), (b"", b""))
+                self.assertEqual(self.cache_entries(), [])
+
+    def wait_until(self, condition, budget=60):
+        """Polls `condition` until it holds; the budget only guards against a hang."""
+        deadline = time.monotonic() + budget
+        while not condition():
+            self.assertLess(time.monotonic(), deadline, "the condition never held")
+            time.sleep(0.05)
 
     def test_stale_partial_file_is_replaced(self):
         token = bob_asset(DOCUMENT)
