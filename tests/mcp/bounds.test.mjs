@@ -5,7 +5,7 @@ import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import {
-  RawServer, assertToolError, request, serverEnv, startAccount,
+  RawServer, assertToolError, request, serverEnv, startAccount, until,
 } from './support.mjs';
 
 const MIB = 1 << 20;
@@ -132,11 +132,7 @@ describe('the bounds of vintorak mcp', () => {
 
     // The first answer is being written and blocks; two more wait behind it, the second of
     // them past the 32 MiB bound. From then on no read starts: none sends its receipt.
-    const deadline = Date.now() + 30000;
-    while (receipts() - before < 3) {
-      assert.ok(Date.now() < deadline, `${receipts() - before} receipts`);
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
+    await until(() => receipts() - before >= 3, () => `${receipts() - before} receipts`);
     // Long enough for a read that was not held back to have sent its receipt.
     await new Promise((resolve) => setTimeout(resolve, 1500));
     assert.equal(receipts() - before, 3);
@@ -144,7 +140,7 @@ describe('the bounds of vintorak mcp', () => {
     assert.ok(held < 200 * MIB, `the process holds ${held} bytes`);
 
     server.child.stdout.resume();
-    await server.waitForLineCount(1 + reads.length, 60000);
+    await server.waitForLineCount(1 + reads.length);
     const answers = server.lines.slice(1).map((line) => JSON.parse(line));
     assert.deepEqual(answers.map((answer) => answer.id), reads);
     for (const answer of answers) {

@@ -1,12 +1,12 @@
 // `notifications/cancelled` for a tools/call still running: the call stops at its next wait, sends
 // Telegram nothing more (above all no read receipt), gives the service back at once, leaves no
 // partial download behind, and is never answered.
-import { after, afterEach, before, describe, it } from 'node:test';
+import { afterEach, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import {
-  RawServer, request, serverEnv, startAccount,
+  RawServer, answerDueAt, logged, request, serverEnv, sleepUntil, startAccount,
 } from './support.mjs';
 
 const BASE = 1700000000;
@@ -28,20 +28,23 @@ const ACCOUNT = {
 
 // Longer than any test here runs: an answer held back this long never comes while it matters.
 const HELD_BACK_MS = 60000;
+// Long enough for a call to be answered while an answer held back this long is still to come,
+// however busy the machine; short enough to wait for that answer.
+const ANSWERED_MEANWHILE_MS = 10000;
 
 describe('a cancelled tools/call', () => {
   let account;
   let fakeDc;
   let server;
 
-  before(async () => {
+  // A data center of its own for each test, so that no rule a test injected outlives it.
+  beforeEach(async () => {
     account = await startAccount('ada', ACCOUNT);
     fakeDc = account.fakeDc;
   });
 
-  afterEach(() => RawServer.killAll());
-
-  after(async () => {
+  afterEach(async () => {
+    RawServer.killAll();
     await account?.cleanup();
   });
 
@@ -56,15 +59,6 @@ describe('a cancelled tools/call', () => {
     jsonrpc: '2.0', method: 'notifications/cancelled', params: { requestId: id, reason: 'timeout' },
   });
 
-  // Waits until the fake data center has logged a request that `matches`.
-  const logged = async (matches) => {
-    const deadline = Date.now() + 20000;
-    while (!fakeDc.requests().some(matches)) {
-      assert.ok(Date.now() < deadline, `no such request; the server wrote: ${server.stdout}`);
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-  };
-
   // The answer with this id, once it is written.
   const answer = async (id) => {
     for (let count = 1; ; count += 1) {
@@ -78,25 +72,29 @@ describe('a cancelled tools/call', () => {
 
   it('sends no read receipt once cancelled, and the next call does not wait for it', async () => {
     await start();
-    const heldBackMs = 1000;
     await fakeDc.command({
-      inject: { method: 'messages.getHistory', match: { peer: { chatId: 300 } }, delay_ms: heldBackMs },
+      inject: {
+        method: 'messages.getHistory', match: { peer: { chatId: 300 } },
+        delay_ms: ANSWERED_MEANWHILE_MS,
+      },
     });
     call('read', 'telegram_read_chat', { chat: 'chat:300', count: 3 });
-    await logged((entry) => entry.method === 'messages.getHistory');
+    const held = await logged(fakeDc, (entry) => entry.method === 'messages.getHistory');
     cancel('read');
-    const cancelled = Date.now();
 
     // The next call needs the service, which a call still running would hold until its receipt
     // had gone out: answered, it shows that no receipt went out.
     call('next', 'telegram_read_chat', { chat: 'user:2000', count: 1 });
     const next = await answer('next');
+    assert.ok(Date.now() < answerDueAt(held), 'the next call was answered after the held answer');
     assert.equal(next.result.isError, false, JSON.stringify(next));
     assert.equal(next.result.structuredContent.read_through_message_id, 14);
     assert.deepEqual(receiptsFor(300), []);
 
-    // The history answer held back arrives later, finds nobody waiting, and changes nothing.
-    await new Promise((resolve) => setTimeout(resolve, heldBackMs + 500 - (Date.now() - cancelled)));
+    // The history answer held back arrives later, finds nobody waiting, and changes nothing. Once
+    // it is due, the fake data center sends it ahead of its answers to anything sent later on the
+    // same connection: the next call's answer comes after it.
+    await sleepUntil(answerDueAt(held));
     call('again', 'telegram_status', {});
     assert.equal((await answer('again')).result.isError, false);
     assert.deepEqual(receiptsFor(300), []);
@@ -115,7 +113,8 @@ describe('a cancelled tools/call', () => {
     call('download', 'telegram_download_media', {
       asset_id: `asset.${Buffer.from(payload).toString('base64url')}`,
     });
-    await logged((entry) => entry.method === 'upload.getFile' && entry.params.offset === 524288);
+    await logged(fakeDc,
+      (entry) => entry.method === 'upload.getFile' && entry.params.offset === 524288);
     const mediaDir = path.join(account.dataDir, 'media');
     assert.equal(readdirSync(mediaDir).filter((name) => name.endsWith('.part')).length, 1);
     cancel('download');

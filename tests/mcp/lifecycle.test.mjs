@@ -1,20 +1,28 @@
 // `vintorak mcp` as a process: how it starts, ends and keeps stdout for the protocol, driven
 // line by line without a client library.
-import { after, afterEach, before, describe, it } from 'node:test';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  RawServer, request, serverEnv, startAccount,
+  RawServer, answerDueAt, logged, request, serverEnv, sleepUntil, startAccount,
 } from './support.mjs';
 
 const STATUS_CALL = { name: 'telegram_status', arguments: {} };
 
+// How long the fake data center holds back an answer that the test then freezes in place: the
+// time the test has to see the request logged and freeze the data center before the answer goes.
+const HOLD_MS = 3000;
+
+// `vintorak mcp` with `options` on the account's data directory, with `env` added.
+const launch = (account, options = [], env = {}) => new RawServer(
+  [...options, '--data-dir', account.dataDir, 'mcp'],
+  { cwd: account.dir, env: serverEnv(account.dir, env) },
+);
+
 describe('vintorak mcp as a process', () => {
   let account;
-  let fakeDc;
 
   before(async () => {
     account = await startAccount('ada');
-    fakeDc = account.fakeDc;
   });
 
   afterEach(() => RawServer.killAll());
@@ -23,15 +31,8 @@ describe('vintorak mcp as a process', () => {
     await account?.cleanup();
   });
 
-  const launch = (options, env) => new RawServer([...options, '--data-dir', account.dataDir, 'mcp'],
-    { cwd: account.dir, env: serverEnv(account.dir, env) });
-  const start = (...options) => launch(options);
-  const startLogging = (...options) => launch(options, { SPDLOG_LEVEL: 'trace' });
-
-  // Holds back the answer of the next profile request, so a telegram_status call stays in flight.
-  const delayNextStatus = (delayMs) => fakeDc.command({
-    inject: { method: 'users.getUsers', delay_ms: delayMs, times: 1 },
-  });
+  const start = (...options) => launch(account, options);
+  const startLogging = (...options) => launch(account, options, { SPDLOG_LEVEL: 'trace' });
 
   it('ends with server_error on stderr and an empty stdout when input ends first', async () => {
     const server = start();
@@ -55,19 +56,6 @@ describe('vintorak mcp as a process', () => {
     assert.equal(server.stderr, '');
   });
 
-  it('still answers a call in flight when input ends', async () => {
-    await delayNextStatus(1500);
-    const server = start();
-    await server.initialize();
-    server.send(request(1, 'tools/call', STATUS_CALL));
-    server.endInput();
-    const { code } = await server.exit;
-    assert.equal(code, 0);
-    const answer = (await server.waitForLines(2))[1];
-    assert.equal(answer.id, 1);
-    assert.equal(answer.result.structuredContent.authorized, true);
-  });
-
   it('counts the first successful stateless request as the handshake', async () => {
     const declaring = (version) => ({ _meta: { 'io.modelcontextprotocol/protocolVersion': version } });
     for (const [version, status] of [['1999-01-01', 1], ['2026-07-28', 0]]) {
@@ -87,24 +75,6 @@ describe('vintorak mcp as a process', () => {
     const { code, signal, at } = await server.exit;
     assert.deepEqual({ code, signal }, { code: 0, signal: null });
     assert.ok(at - sent < 2000, `took ${at - sent} ms`);
-  });
-
-  it('Ctrl-C drops a call that is not done within the grace period', async () => {
-    await delayNextStatus(10000);
-    const server = start();
-    await server.initialize();
-    server.send(request(1, 'tools/call', STATUS_CALL));
-    // The call has reached the fake data center once its profile request is logged.
-    const profileRequests = fakeDc.requests().filter((entry) => entry.method === 'users.getUsers').length;
-    while (fakeDc.requests().filter((entry) => entry.method === 'users.getUsers').length === profileRequests) {
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-    const sent = Date.now();
-    server.child.kill('SIGINT');
-    const { code, at } = await server.exit;
-    assert.equal(code, 0);
-    assert.ok(at - sent < 3500, `took ${at - sent} ms`);
-    assert.equal(server.lines.length, 1);
   });
 
   it('Ctrl-C before the handshake keeps its default action', async () => {
@@ -128,21 +98,6 @@ describe('vintorak mcp as a process', () => {
     assert.equal(server.stdout, server.lines.map((line) => `${line}\n`).join(''));
     for (const line of server.lines) assert.equal(line, JSON.stringify(JSON.parse(line)));
     assert.notEqual(server.stderr, '', 'the trace log goes to stderr');
-  });
-
-  it('never writes the answer of a cancelled call', async () => {
-    await delayNextStatus(1000);
-    const server = start();
-    await server.initialize();
-    server.send(request(5, 'tools/call', STATUS_CALL));
-    server.send({ jsonrpc: '2.0', method: 'notifications/cancelled', params: { requestId: 5 } });
-    server.send(request(6, 'ping'));
-    await server.waitForLines(2);
-    // Long enough for the held-back call to have finished.
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    server.endInput();
-    assert.equal((await server.exit).code, 0);
-    assert.deepEqual(server.lines.map((line) => JSON.parse(line).id), [0, 6]);
   });
 
   it('answers malformed lines and bad arguments and goes on', async () => {
@@ -177,25 +132,120 @@ describe('vintorak mcp as a process', () => {
     assert.deepEqual(answers.map((answer) => [answer.id, answer.error]).sort(),
       cursors.map((_, index) => [index + 1, refusal]));
   });
+});
 
-  it('lists tools while a call holds the service, and runs calls one at a time', async () => {
-    await delayNextStatus(800);
+describe('vintorak mcp with a call held in flight', () => {
+  let account;
+  let fakeDc;
+
+  // A data center of its own for each test: a rule a test injects and its call never meets (the
+  // call was cancelled, or its server ended, before the request) would hold back another test's.
+  beforeEach(async () => {
+    account = await startAccount('ada');
+    fakeDc = account.fakeDc;
+  });
+
+  afterEach(async () => {
+    RawServer.killAll();
+    await account?.cleanup();
+  });
+
+  const start = () => launch(account);
+
+  // Holds back the answer of the next profile request, so a telegram_status call stays in flight.
+  const delayNextStatus = (delayMs) => fakeDc.command({
+    inject: { method: 'users.getUsers', delay_ms: delayMs, times: 1 },
+  });
+
+  // The profile request of a call, once the fake data center has it.
+  const profileRequest = () => logged(fakeDc, (entry) => entry.method === 'users.getUsers');
+
+  // Freezes the fake data center while the answer to `held` (a request logged with a delay) has
+  // not gone yet; the returned function lets it go.
+  const freezeBeforeAnswer = async (held) => {
+    const release = await account.freeze();
+    assert.ok(Date.now() < answerDueAt(held), 'the held answer went before the freeze');
+    return release;
+  };
+
+  it('still answers a call in flight when input ends', async () => {
+    await delayNextStatus(HOLD_MS);
     const server = start();
     await server.initialize();
-    const before = fakeDc.requests().length;
     server.send(request(1, 'tools/call', STATUS_CALL));
-    server.send(request(2, 'tools/call', STATUS_CALL));
-    server.send(request(3, 'tools/list'));
-    const answers = (await server.waitForLines(4)).slice(1);
+    // Input ends when all the call still waits for is its profile answer, held back until then:
+    // the grace period covers that answer alone, however long the call took to get there.
+    const held = await profileRequest();
+    const release = await freezeBeforeAnswer(held);
+    await sleepUntil(answerDueAt(held));
+    assert.equal(server.lines.length, 1);
+    server.endInput();
+    release();
+    const { code } = await server.exit;
+    assert.equal(code, 0);
+    const answer = (await server.waitForLines(2))[1];
+    assert.equal(answer.id, 1);
+    assert.equal(answer.result.structuredContent.authorized, true);
+  });
+
+  it('Ctrl-C drops a call that is not done within the grace period', async () => {
+    await delayNextStatus(10000);
+    const server = start();
+    await server.initialize();
+    server.send(request(1, 'tools/call', STATUS_CALL));
+    // The call has reached the fake data center once its profile request is logged.
+    await profileRequest();
+    const sent = Date.now();
+    server.child.kill('SIGINT');
+    const { code, at } = await server.exit;
+    assert.equal(code, 0);
+    assert.ok(at - sent < 3500, `took ${at - sent} ms`);
+    assert.equal(server.lines.length, 1);
+  });
+
+  it('never writes the answer of a cancelled call', async () => {
+    await delayNextStatus(1000);
+    const server = start();
+    await server.initialize();
+    server.send(request(5, 'tools/call', STATUS_CALL));
+    server.send({ jsonrpc: '2.0', method: 'notifications/cancelled', params: { requestId: 5 } });
+    server.send(request(6, 'ping'));
+    // Calls run one at a time: the next one is answered only once the cancelled one has ended,
+    // when its answer, had it one, would have been written.
+    server.send(request(7, 'tools/call', STATUS_CALL));
+    await server.waitForLines(3);
     server.endInput();
     assert.equal((await server.exit).code, 0);
-    assert.equal(answers[0].id, 3, 'tools/list is answered first');
-    assert.deepEqual(answers.slice(1).map((answer) => answer.result.isError), [false, false]);
+    assert.deepEqual(server.lines.map((line) => JSON.parse(line).id), [0, 6, 7]);
+  });
+
+  it('lists tools while a call holds the service, and runs calls one at a time', async () => {
+    await delayNextStatus(HOLD_MS);
+    const server = start();
+    await server.initialize();
+    server.send(request(1, 'tools/call', STATUS_CALL));
+    // With the first call's profile answer frozen in place, no call can be answered: the next
+    // answer is the listing's.
+    const held = await profileRequest();
+    const release = await freezeBeforeAnswer(held);
+    server.send(request(2, 'tools/call', STATUS_CALL));
+    server.send(request(3, 'tools/list'));
+    const listing = (await server.waitForLines(2))[1];
+    assert.equal(listing.id, 3, 'tools/list is answered first');
+    // Let go before the held answer is due, so that a second call running beside the first
+    // would show its requests then, before that answer.
+    assert.ok(Date.now() < answerDueAt(held), 'the listing came after the held answer was due');
+    release();
+    const answers = (await server.waitForLines(4)).slice(2);
+    server.endInput();
+    assert.equal((await server.exit).code, 0);
+    assert.deepEqual(answers.map((answer) => [answer.id, answer.result.isError]).sort(),
+      [[1, false], [2, false]]);
 
     // The second call's Telegram requests start only after the first call's have been answered.
-    const calls = fakeDc.requests().slice(before).map((entry) => [entry.method, entry.time]);
+    const calls = fakeDc.requests().map((entry) => [entry.method, entry.time]);
     assert.deepEqual(calls.map(([method]) => method),
       ['updates.getState', 'users.getUsers', 'updates.getState', 'users.getUsers']);
-    assert.ok(calls[2][1] - calls[1][1] >= 0.7, JSON.stringify(calls));
+    assert.ok(calls[2][1] * 1000 >= answerDueAt(held) - 100, JSON.stringify(calls));
   });
 });

@@ -19,6 +19,37 @@ export const BINARY = path.resolve(process.env.VINTORAK_BIN ?? path.join(SOURCE_
 export const GOLDEN_TOOLS = readGolden('tools_list.json');
 export const GOLDEN_SERVER = readGolden('server_info.json');
 
+// Every wait of a test file ends by one deadline, some way before ctest stops the file (its
+// TIMEOUT, passed in VINTORAK_TEST_TIMEOUT): a wait that never ends then fails naming what it
+// waited for, with time left to end the processes the test started. Nothing else limits a wait,
+// so a loaded machine only makes a test slower.
+const TEST_TIMEOUT_SECONDS = Number(process.env.VINTORAK_TEST_TIMEOUT ?? 120);
+const WAIT_DEADLINE = Date.now() + TEST_TIMEOUT_SECONDS * 850;
+
+const pause = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+
+// Resolves once `ready()` holds, looking every 20 ms; `explain()` says what is missing.
+export async function until(ready, explain) {
+  while (!ready()) {
+    if (Date.now() > WAIT_DEADLINE) throw new Error(`gave up waiting: ${explain()}`);
+    await pause(20);
+  }
+}
+
+// Resolves at the wall-clock time `at` (milliseconds since the epoch, as the request log's times).
+export const sleepUntil = (at) => pause(Math.max(0, at - Date.now()));
+
+// The first request the fake data center has logged that `matches`, once there is one.
+export async function logged(fakeDc, matches) {
+  let found;
+  await until(() => (found = fakeDc.requests().find(matches)) !== undefined,
+    () => `no such request among ${JSON.stringify(fakeDc.methods())}`);
+  return found;
+}
+
+// When a request logged with `entry` and held back by a rule's `delay_ms` gets its answer.
+export const answerDueAt = (entry) => entry.time * 1000 + entry.injected.delayMs;
+
 function readGolden(name) {
   return JSON.parse(readFileSync(path.join(SOURCE_DIR, 'tests/unit/mcp/golden', name), 'utf8'));
 }
@@ -31,15 +62,37 @@ export async function startAccount(accountName, changes = {}) {
   const fakeDc = await FakeDc.start(path.join(dir, 'fake_dc'), loadAccount(accountName, changes));
   const dataDir = path.join(dir, 'data');
   fakeDc.seed(dataDir);
+  let frozen = false;
+  const thaw = () => {
+    if (frozen) fakeDc.process.kill('SIGCONT');
+    frozen = false;
+  };
   return {
     dir,
     fakeDc,
     dataDir,
+    // Stops the fake data center's process until the returned function is called: an answer it
+    // holds back (`delay_ms`) stays unsent however long the test takes meanwhile, and leaves as
+    // soon as the process runs again if its time has come. Unlike a longer delay, this holds the
+    // answer until the test has done what it must do first, however slow the machine is.
+    async freeze() {
+      fakeDc.process.kill('SIGSTOP');
+      frozen = true;
+      await until(() => processState(fakeDc.process.pid) === 'T',
+        () => 'the fake data center to stop');
+      return thaw;
+    },
     async cleanup() {
+      thaw();
       await fakeDc.stop();
       rmSync(dir, { recursive: true, force: true });
     },
   };
+}
+
+// The state letter of a process (R running, S sleeping, T stopped, ...).
+function processState(pid) {
+  return /^\d+ \(.*\) (\S)/s.exec(readFileSync(`/proc/${pid}/stat`, 'utf8'))[1];
 }
 
 // The environment the program runs in: the API settings, a home, and `extra`.
@@ -147,16 +200,15 @@ export class RawServer {
   endInput() { this.child.stdin.end(); }
 
   // The parsed stdout lines once there are at least `count`.
-  async waitForLines(count, timeoutMs = 20000) {
-    await this.waitForLineCount(count, timeoutMs);
+  async waitForLines(count) {
+    await this.waitForLineCount(count);
     return this.lines.map((line) => JSON.parse(line));
   }
 
   // Returns once stdout holds at least `count` whole lines.
-  async waitForLineCount(count, timeoutMs = 20000) {
-    const deadline = Date.now() + timeoutMs;
+  async waitForLineCount(count) {
     while (this.lines.length < count) {
-      if (Date.now() > deadline) {
+      if (Date.now() > WAIT_DEADLINE) {
         throw new Error(`expected ${count} lines, got: ${this.stdout.slice(0, 10000)}`);
       }
       await new Promise((resolve) => {
