@@ -168,15 +168,22 @@ describe('vintorak mcp with a call held in flight', () => {
     return release;
   };
 
-  it('still answers a call in flight when input ends', async () => {
+  // A server whose telegram_status call (id 1) waits for its profile answer, which the frozen
+  // fake data center holds back until `release` is called.
+  const startHeldCall = async () => {
     await delayNextStatus(HOLD_MS);
     const server = start();
     await server.initialize();
     server.send(request(1, 'tools/call', STATUS_CALL));
-    // Input ends when all the call still waits for is its profile answer, held back until then:
-    // the grace period covers that answer alone, however long the call took to get there.
     const held = await profileRequest();
     const release = await freezeBeforeAnswer(held);
+    return { server, held, release };
+  };
+
+  it('still answers a call in flight when input ends', async () => {
+    // Input ends when all the call still waits for is its profile answer, held back until then:
+    // the grace period covers that answer alone, however long the call took to get there.
+    const { server, held, release } = await startHeldCall();
     await sleepUntil(answerDueAt(held));
     assert.equal(server.lines.length, 1);
     server.endInput();
@@ -220,14 +227,9 @@ describe('vintorak mcp with a call held in flight', () => {
   });
 
   it('lists tools while a call holds the service, and runs calls one at a time', async () => {
-    await delayNextStatus(HOLD_MS);
-    const server = start();
-    await server.initialize();
-    server.send(request(1, 'tools/call', STATUS_CALL));
     // With the first call's profile answer frozen in place, no call can be answered: the next
     // answer is the listing's.
-    const held = await profileRequest();
-    const release = await freezeBeforeAnswer(held);
+    const { server, held, release } = await startHeldCall();
     server.send(request(2, 'tools/call', STATUS_CALL));
     server.send(request(3, 'tools/list'));
     const listing = (await server.waitForLines(2))[1];
