@@ -2,7 +2,7 @@
 cache, and of a download, many times over: afterwards the session database is sound, the lock
 is free, the session opens and works, and the media cache holds no file under its final name
 that is not the whole file. The points come from a seeded generator (VINTORAK_CRASH_SEED
-replays another run)."""
+replays another run). Each of the three is a test of its own."""
 
 import os
 import random
@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from harness import ACCOUNT, CHUNK, Scenario, asset_token, leftovers, program_env, run_all
+from harness import ACCOUNT, CHUNK, Scenario, asset_token, leftovers, program_env
 from vintorak_run import BINARY
 
 SEED = int(os.environ.get("VINTORAK_CRASH_SEED", "20261214"))
@@ -21,6 +21,12 @@ KILLS = 12
 LARGE_MESSAGE = 10
 LARGE_SIZE = 12 * CHUNK + 4321
 LARGE_ASSET = asset_token("user:2000", LARGE_MESSAGE, 6010)
+# Seconds a run let go to its end may take: only a guard against a hang, generous for a loaded
+# machine.
+ENDS_WITHIN = 120
+# A login here takes a second, many more on a loaded machine: its QR phase is given ample time,
+# as one that ran out would fail the login after a kill.
+LOGIN = ["login", "--timeout", "120"]
 
 
 def large_account():
@@ -39,8 +45,15 @@ def spawn(scenario, *args):
                             start_new_session=True)
 
 
-def finish(process, timeout=60):
-    out, _ = process.communicate(timeout=timeout)
+def finish(process):
+    """The exit status and stdout of a run let go to its end; one still running after
+    ENDS_WITHIN is killed (it is a session of its own, which nothing else would end)."""
+    try:
+        out, _ = process.communicate(timeout=ENDS_WITHIN)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        return None, f"still running after {ENDS_WITHIN} s, killed"
     return process.returncode, out.decode()
 
 
@@ -114,7 +127,7 @@ class CrashSafety(unittest.TestCase):
     def login_crashes(self):
         scenario = self.signed_out("login")
         try:
-            window = timed(lambda: finish(spawn(scenario, "login", "--timeout", "20")))
+            window = timed(lambda: finish(spawn(scenario, *LOGIN)))
         finally:
             scenario.stop()
         attempts = iter(range(3 * KILLS))
@@ -122,9 +135,9 @@ class CrashSafety(unittest.TestCase):
         def attempt(point):
             scenario = self.signed_out(f"login{next(attempts)}")
             try:
-                ran = kill_after(spawn(scenario, "login", "--timeout", "20"), point)
+                ran = kill_after(spawn(scenario, *LOGIN), point)
                 problems = sound(scenario, False)
-                status, out = finish(spawn(scenario, "login", "--timeout", "20"))
+                status, out = finish(spawn(scenario, *LOGIN))
                 if status != 0 or '"authorized":true' not in out:
                     problems.append(f"the next login: {status} {out}")
                 problems += scenario.usable_afterwards()
@@ -165,21 +178,24 @@ class CrashSafety(unittest.TestCase):
             scenario.stop()
         return problems, killed
 
-    def test_kill_9_at_random_points(self):
-        cases = [
-            self.login_crashes,
-            # The listing stores every peer of the pages it reads; the pages come slowly
-            # enough that kills fall between them too.
-            lambda: self.repeated_crashes(
-                "chats", ["chats", "--limit", "200"],
-                rules=[{"method": "messages.getDialogs", "delay_ms": 50, "times": None}]),
-            lambda: self.repeated_crashes(
-                "media", ["media", LARGE_ASSET], partial_allowed=True,
-                rules=[{"method": "upload.getFile", "delay_ms": 100, "times": None}]),
-        ]
-        for problems, killed in run_all(cases, workers=len(cases)):
-            self.assertEqual(problems, [], f"seed {SEED}")
-            self.assertEqual(killed, KILLS, f"seed {SEED}")
+    def assert_survived(self, problems, killed):
+        self.assertEqual(problems, [], f"seed {SEED}")
+        self.assertEqual(killed, KILLS, f"seed {SEED}")
+
+    def test_kill_9_during_login(self):
+        self.assert_survived(*self.login_crashes())
+
+    def test_kill_9_during_listing(self):
+        # The listing stores every peer of the pages it reads; the pages come slowly enough
+        # that kills fall between them too.
+        self.assert_survived(*self.repeated_crashes(
+            "chats", ["chats", "--limit", "200"],
+            rules=[{"method": "messages.getDialogs", "delay_ms": 50, "times": None}]))
+
+    def test_kill_9_during_download(self):
+        self.assert_survived(*self.repeated_crashes(
+            "media", ["media", LARGE_ASSET], partial_allowed=True,
+            rules=[{"method": "upload.getFile", "delay_ms": 100, "times": None}]))
 
 
 if __name__ == "__main__":

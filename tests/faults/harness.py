@@ -71,6 +71,13 @@ class Command:
         self.signing_in = signing_in
         self.password = password
 
+    @property
+    def hang_guard(self):
+        """The seconds after which a run counts as hung and is ended: a generous multiple of the
+        request's timeout, as a loaded machine takes long to connect and to get to the request,
+        yet well inside the ctest budget of a file, so that a hang fails as such."""
+        return 3 * self.request_timeout
+
     def rule(self, **action):
         rule = {"method": self.target, **action}
         if self.match:
@@ -84,6 +91,9 @@ MIDDLE_CHUNK = {"offset": CHUNK}
 # Signed out everywhere, with a key for every data center, so that a login moved to another
 # data center needs no key exchange there.
 SIGNED_OUT = {"logged_in": False, "dcs": [{"id": dc} for dc in range(1, 6)]}
+# Seconds within which a program ends once its work is done (its input ended, or a plain status
+# run): only a guard against a hang, generous for a loaded machine.
+ENDS_WITHIN = 60
 # The whole QR phase is given less than its default, so that an answer that never comes ends it
 # sooner.
 QR_TIMEOUT = 30
@@ -205,15 +215,21 @@ def run_at_terminal(args, home, password, timeout):
 
 
 def run_command_line(command, data_dir, home, timeout):
+    """The command's outcome; a run still going after `timeout` seconds is killed and is a
+    problem."""
     started = time.monotonic()
     args = [BINARY, "--data-dir", data_dir, *command.args]
-    if command.password:
-        returncode, stdout, stderr = run_at_terminal(args, home, command.password, timeout)
-    else:
-        completed = subprocess.run(args, cwd=home, env=program_env(home),
-                                   stdin=subprocess.DEVNULL, capture_output=True,
-                                   timeout=timeout)
-        returncode, stdout, stderr = completed.returncode, completed.stdout, completed.stderr
+    try:
+        if command.password:
+            returncode, stdout, stderr = run_at_terminal(args, home, command.password, timeout)
+        else:
+            completed = subprocess.run(args, cwd=home, env=program_env(home),
+                                       stdin=subprocess.DEVNULL, capture_output=True,
+                                       timeout=timeout)
+            returncode, stdout, stderr = completed.returncode, completed.stdout, completed.stderr
+    except subprocess.TimeoutExpired:
+        return Outcome(time.monotonic() - started,
+                       problems=[f"still running after {timeout} s, killed"])
     seconds = time.monotonic() - started
     problems = []
     out = stdout.decode()
@@ -278,15 +294,18 @@ def run_tool(command, data_dir, home, timeout):
     server = McpServer(data_dir, home)
     started = time.monotonic()
     problems = []
-    server.send({"jsonrpc": "2.0", "id": 0, "method": "initialize", "params": {
-        "protocolVersion": "2025-11-25", "capabilities": {},
-        "clientInfo": {"name": "faults", "version": "1"}}})
-    server.send({"jsonrpc": "2.0", "method": "notifications/initialized"})
-    server.send({"jsonrpc": "2.0", "id": 1, "method": "tools/call",
-                 "params": {"name": command.tool, "arguments": command.arguments}})
-    answer = server.answer(1, started + timeout)
-    seconds = time.monotonic() - started
-    status = server.finish(timeout=10)
+    try:
+        server.send({"jsonrpc": "2.0", "id": 0, "method": "initialize", "params": {
+            "protocolVersion": "2025-11-25", "capabilities": {},
+            "clientInfo": {"name": "faults", "version": "1"}}})
+        server.send({"jsonrpc": "2.0", "method": "notifications/initialized"})
+        server.send({"jsonrpc": "2.0", "id": 1, "method": "tools/call",
+                     "params": {"name": command.tool, "arguments": command.arguments}})
+        answer = server.answer(1, started + timeout)
+        seconds = time.monotonic() - started
+    finally:
+        # Also when the exchange broke off: the server is never left running.
+        status = server.finish(timeout=ENDS_WITHIN)
     if status != 0:
         problems.append(f"the server ended with {status} after its input")
     if answer is None:
@@ -357,7 +376,11 @@ class Scenario:
         self.dc = FakeDc(directory, account)
         self.data_dir = os.path.join(directory, "data")
         seed = ("--no-self", "--no-update-state") if signed_out else ()
-        self.dc.seed(self.data_dir, "--keys", "all", *seed)
+        try:
+            self.dc.seed(self.data_dir, "--keys", "all", *seed)
+        except BaseException:
+            self.dc.stop()
+            raise
         self.document_sha256 = next(f["sha256"] for f in self.dc.ready["files"]
                                     if f["location"] == "document:6000")
 
@@ -386,7 +409,7 @@ class Scenario:
     def usable_afterwards(self, authorized=True):
         """Problems of a plain `status` run after the fault (every rule was spent): it answers,
         signed in unless `authorized` is false."""
-        after = run(COMMANDS[0], self.data_dir, self.home, timeout=30)
+        after = run(COMMANDS[0], self.data_dir, self.home, timeout=ENDS_WITHIN)
         problems = [f"afterwards: {p}" for p in after.problems]
         if after.result is None or after.result.get("authorized") is not authorized:
             problems.append(f"afterwards status gave {after.result} {after.error}")

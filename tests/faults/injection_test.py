@@ -1,10 +1,11 @@
 """Every command and MCP tool under each fault of the network or of Telegram that the program
 must ride out or report: connections lost before or in the middle of an answer, a frame longer
 than any answer, a refused salt, a data center clock far ahead or behind, a move to another
-data center, and flood waits short and long. One fake data center per case; the cases run a few
-at a time."""
+data center, and flood waits short and long. Each fault is a test of its own, over every command
+and tool; one fake data center per case, the cases of a fault a few at a time."""
 
 import os
+import re
 import tempfile
 import unittest
 
@@ -23,9 +24,6 @@ FAULTS = {
     "short flood wait": ({}, {"error": "FLOOD_WAIT_2"}, OK),
     "long flood wait": ({}, {"error": "FLOOD_WAIT_3600"}, "FLOOD_WAIT_3600"),
 }
-# Far below the 45 s each request may take: none of these faults makes the program wait for a
-# timeout.
-SECONDS = 20
 
 
 def migration(command):
@@ -63,7 +61,7 @@ class FaultInjection(unittest.TestCase):
             scenario = Scenario(os.path.join(self.directory.name, str(number)), changes, rules,
                                 signed_out=command.signing_in is not None)
             try:
-                outcome = scenario.run(command, timeout=SECONDS + 30)
+                outcome = scenario.run(command, timeout=command.hang_guard)
                 # A login that failed leaves the session signed out, and usable as such.
                 signed_in = command.signing_in is None or outcome.result is not None
                 outcome.problems += scenario.usable_afterwards(authorized=signed_in)
@@ -72,14 +70,14 @@ class FaultInjection(unittest.TestCase):
                 scenario.stop()
         return run
 
-    def test_every_command_under_every_fault(self):
-        cases = [self.case(i * len(FAULTS) + j, command, fault)
-                 for i, command in enumerate(COMMANDS) for j, fault in enumerate(FAULTS)
+    def check_every_command_under(self, fault):
+        cases = [self.case(i, command, fault) for i, command in enumerate(COMMANDS)
                  if fault_for(command, fault) is not None]
         for command, fault, expected, outcome, applied in run_all(cases, workers=4):
-            with self.subTest(command=command.name, fault=fault):
+            with self.subTest(command=command.name):
                 self.assertEqual(outcome.problems, [])
-                self.assertLess(outcome.seconds, SECONDS)
+                # None of these faults makes the program wait out a request's timeout.
+                self.assertLess(outcome.seconds, command.request_timeout)
                 # The fault reached the program.
                 self.assertTrue(applied, "the fault did not happen")
                 if FAULTS[fault][1] is not None:
@@ -95,6 +93,17 @@ class FaultInjection(unittest.TestCase):
                     self.assertIn(expected, outcome.error["message"])
                 if fault == "short flood wait":
                     self.assertGreaterEqual(outcome.seconds, 2)
+
+
+def fault_test(fault):
+    def test(self):
+        self.check_every_command_under(fault)
+    return test
+
+
+# A test method a fault (test_bad_server_salt), so that each is a ctest entry of its own.
+for name in FAULTS:
+    setattr(FaultInjection, "test_" + re.sub(r"\W+", "_", name).strip("_"), fault_test(name))
 
 
 def evidence(scenario, fault, action):

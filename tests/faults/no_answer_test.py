@@ -1,16 +1,15 @@
 """Every command and MCP tool when Telegram never answers one of its requests: the request's own
 timeout (45 s; 30 s for the one-shot status's profile and for a login's password requests; the
 time limit given to a login's QR phase) ends the run with the documented error, and nothing is
-left behind. The cases run side by side, so the whole file waits out one timeout."""
+left behind. The cases run side by side, so the whole file waits out one timeout. A run may go
+past its timeout by as much as a busy machine needs; only one still going at its hang guard
+fails as hung."""
 
 import os
 import tempfile
 import unittest
 
 from harness import COMMANDS, Scenario, run_all
-
-# Connecting and the requests before the one that hangs.
-SLACK = 15
 
 
 class NoAnswer(unittest.TestCase):
@@ -24,7 +23,7 @@ class NoAnswer(unittest.TestCase):
                                 command.signing_in, [command.rule(no_answer=True)],
                                 signed_out=command.signing_in is not None)
             try:
-                outcome = scenario.run(command, timeout=command.request_timeout + SLACK + 30)
+                outcome = scenario.run(command, timeout=command.hang_guard)
                 # A login that timed out leaves the session signed out.
                 outcome.problems += scenario.usable_afterwards(
                     authorized=command.signing_in is None)
@@ -40,8 +39,9 @@ class NoAnswer(unittest.TestCase):
                 self.assertEqual(outcome.problems, [])
                 self.assertIsNotNone(outcome.error, outcome.result)
                 self.assertEqual(outcome.error["message"], command.timed_out)
+                # The program waits out the whole timeout, and then does end.
                 self.assertGreaterEqual(outcome.seconds, command.request_timeout)
-                self.assertLess(outcome.seconds, command.request_timeout + SLACK)
+                self.assertLess(outcome.seconds, command.hang_guard)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
-"""The tidy check: a clean tree passes; a planted finding of each kind it owns fails, named."""
+"""The tidy check: a clean tree passes; a planted finding of each kind it owns fails, named. Each
+row of the tables below is a test of its own, as every check of the tree takes a while."""
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -143,22 +145,32 @@ class CheckTidy(TidyTree, unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertIn("2 translation units are clean", run.stdout)
 
-    def test_a_planted_finding_fails_and_is_named(self):
-        for what, source, check in FINDINGS:
-            with self.subTest(what):
-                self.write("src/text/greet.cpp", source)
-                run = self.check()
-                self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
-                first = run.stdout.splitlines()[0]
-                self.assertTrue(first.startswith("src/text/greet.cpp:"), first)
-                self.assertIn(check, run.stdout)
+    def check_planted_finding_fails_and_is_named(self, source, check):
+        self.write("src/text/greet.cpp", source)
+        run = self.check()
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        first = run.stdout.splitlines()[0]
+        self.assertTrue(first.startswith("src/text/greet.cpp:"), first)
+        self.assertIn(check, run.stdout)
 
-    def test_reference_parameters_it_accepts(self):
-        for what, source in ACCEPTED:
-            with self.subTest(what):
-                self.write("src/text/greet.cpp", source)
-                run = self.check()
-                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+    def check_reference_parameters_accepted(self, source):
+        self.write("src/text/greet.cpp", source)
+        run = self.check()
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+
+
+def method_name(kind, what):
+    return f"test_{kind}_" + re.sub(r"\W+", "_", what).strip("_")
+
+
+# test_planted_use_after_move, test_accepted_lent_marked_on_its_line, ...
+for what, source, check in FINDINGS:
+    setattr(CheckTidy, method_name("planted", what),
+            lambda self, source=source, check=check:
+            self.check_planted_finding_fails_and_is_named(source, check))
+for what, source in ACCEPTED:
+    setattr(CheckTidy, method_name("accepted", what),
+            lambda self, source=source: self.check_reference_parameters_accepted(source))
 
 
 # Each unit holds a finding, so that the report tells which units were checked.
