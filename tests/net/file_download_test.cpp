@@ -21,9 +21,6 @@ namespace {
 using mtproto::net::FileDownload;
 using mtproto::net::kFileChunkSize;
 
-// Long enough for any chunk of these tests to arrive.
-constexpr std::chrono::seconds kWait(30);
-
 // Files on the home DC: exactly one chunk, one chunk and a byte, and two whole chunks.
 nlohmann::json files_account() {
   nlohmann::json described = account("basic");
@@ -46,7 +43,7 @@ asio::awaitable<std::string> chunk_sizes(mtproto::net::Client client, std::int64
   FileDownload download(client, executor, 2, document(id), announced);
   std::string sizes;
   try {
-    while (auto chunk = co_await download.next_within(kWait, "Chunk timed out"))
+    while (auto chunk = co_await download.next_within(budget_left(), "Chunk timed out"))
       sizes += std::to_string(chunk->size()) + " ";
   } catch (const mtproto::Error& error) {
     sizes += error.joined();
@@ -60,7 +57,7 @@ asio::awaitable<std::string> file_digest(mtproto::net::Client client, std::int64
   const auto executor = co_await asio::this_coro::executor;
   FileDownload download(client, executor, 2, document(id), announced);
   mtproto::crypto::Sha256 digest;
-  while (auto chunk = co_await download.next_within(kWait, "Chunk timed out"))
+  while (auto chunk = co_await download.next_within(budget_left(), "Chunk timed out"))
     digest.update(chunk->view());
   const auto sum = digest.finish();
   co_return test_support::to_hex(sum);
@@ -71,7 +68,7 @@ asio::awaitable<std::size_t> first_chunk_only(mtproto::net::Client client, std::
                                               std::int64_t announced) {
   const auto executor = co_await asio::this_coro::executor;
   FileDownload download(client, executor, 2, document(id), announced);
-  auto first = co_await download.next_within(kWait, "Chunk timed out");
+  auto first = co_await download.next_within(budget_left(), "Chunk timed out");
   // The second chunk is on its way now; give it time to reach the data center.
   asio::steady_timer wait(executor, std::chrono::milliseconds(200));
   co_await wait.async_wait(asio::use_awaitable);
@@ -85,7 +82,7 @@ asio::awaitable<std::optional<mtproto::SharedBytes>> kept_first_chunk(mtproto::n
   std::optional<mtproto::SharedBytes> chunk;
   {
     FileDownload download(client, co_await asio::this_coro::executor, 2, document(id), announced);
-    chunk = co_await download.next_within(kWait, "Chunk timed out");
+    chunk = co_await download.next_within(budget_left(), "Chunk timed out");
   }
   co_return chunk;
 }
@@ -168,7 +165,8 @@ TEST(FileDownload, ChunkKeepsItsBytesAfterItsDownload) {
             dc.ready()["files"][0]["sha256"].get<std::string>());
 }
 
-// A download whose every chunk is waited for within `timeout`, the waits that ran out counted.
+// A download whose every chunk is waited for within `timeout`, the waits that ran out counted,
+// until the file ends or the test's budget runs out.
 struct TimedDownload {
   int timeouts = 0;
   std::string sizes;
@@ -181,7 +179,7 @@ asio::awaitable<TimedDownload> download_within(mtproto::net::Client client, std:
   FileDownload download(client, co_await asio::this_coro::executor, 2, document(id), announced);
   TimedDownload outcome;
   mtproto::crypto::Sha256 digest;
-  for (int waits = 0; waits < 50; ++waits) {
+  while (std::chrono::steady_clock::now() < test_deadline()) {
     std::optional<mtproto::SharedBytes> chunk;
     try {
       chunk = co_await download.next_within(timeout, "Chunk timed out");

@@ -22,7 +22,7 @@ asio::awaitable<std::int32_t> config_dc_within(Client client, std::chrono::milli
 
 asio::awaitable<std::optional<mtproto::net::UpdateBatch>> next_update(
     mtproto::net::UpdateReceiver updates) {
-  co_return co_await updates.receive_for(std::chrono::seconds(10), "no update came");
+  co_return co_await updates.receive_for(budget_left(), "no update came");
 }
 
 TEST(NetLifecycle, PushedUpdatesReachTheReceiver) {
@@ -77,7 +77,7 @@ TEST(NetLifecycle, QuitFailsWaitingRequestsAndEndsTheRunner) {
   auto waiting = asio::co_spawn(pool->executor(), config_dc(pool->client()), asio::use_future);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   pool->handle().quit();
-  EXPECT_THROW(finish(waiting, std::chrono::seconds(3)), mtproto::Error);
+  EXPECT_THROW(finish(waiting), mtproto::Error);
   // Requests after quit fail at once; the runner has ended (the fixture joins it).
   EXPECT_THROW(pool->run(config_dc(pool->client())), mtproto::Error);
   pool.reset();
