@@ -7,6 +7,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,15 +64,26 @@ asio::awaitable<std::string> file_digest(mtproto::net::Client client, std::int64
   co_return test_support::to_hex(sum);
 }
 
-// Takes the first chunk and drops the download while the second is still asked for.
+// Takes the first chunk, asks for the second, which is never answered, and drops the download
+// once the data center has that request (`second_asked`).
 asio::awaitable<std::size_t> first_chunk_only(mtproto::net::Client client, std::int64_t id,
-                                              std::int64_t announced) {
+                                              std::int64_t announced,
+                                              std::function<bool()> second_asked) {
   const auto executor = co_await asio::this_coro::executor;
   FileDownload download(client, executor, 2, document(id), announced);
   auto first = co_await download.next_within(budget_left(), "Chunk timed out");
-  // The second chunk is on its way now; give it time to reach the data center.
-  asio::steady_timer wait(executor, std::chrono::milliseconds(200));
-  co_await wait.async_wait(asio::use_awaitable);
+  // A call with no time to wait: it asks for the second chunk and gives up on it at once.
+  try {
+    co_await download.next_within(std::chrono::milliseconds(0), "Second chunk not waited for");
+    ADD_FAILURE() << "the second chunk came";
+  } catch (const mtproto::Error& error) {
+    EXPECT_EQ(error.joined(), "Second chunk not waited for");
+  }
+  asio::steady_timer wait(executor);
+  while (!second_asked() && std::chrono::steady_clock::now() < test_deadline()) {
+    wait.expires_after(std::chrono::milliseconds(10));
+    co_await wait.async_wait(asio::use_awaitable);
+  }
   co_return first ? first->size() : 0;
 }
 
@@ -146,7 +158,10 @@ TEST(FileDownload, DroppedDownloadLeavesThePoolWorking) {
                {{"method", "upload.getFile"},
                 {"match", {{"offset", kFileChunkSize}}},
                 {"no_answer", true}}}});
-  EXPECT_EQ(pool.run(first_chunk_only(pool.client(), 3, 2 * kFileChunkSize)), kFileChunkSize);
+  const auto second_asked = [&dc] { return dc.calls("upload.getFile").size() == 2; };
+  EXPECT_EQ(pool.run(first_chunk_only(pool.client(), 3, 2 * kFileChunkSize, second_asked)),
+            kFileChunkSize);
+  ASSERT_TRUE(second_asked()) << "the second chunk was never asked for";
   EXPECT_EQ(pool.run(chunk_sizes(pool.client(), 1, kFileChunkSize)),
             std::to_string(kFileChunkSize) + " ");
 }

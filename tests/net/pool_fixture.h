@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "mtproto/net/client.h"
 #include "mtproto/net/pool.h"
@@ -39,6 +40,16 @@ T finish(std::future<T>& future) {
     std::abort();
   }
   return future.get();
+}
+
+// Waits within the test's budget until `condition` holds; false when the budget ran out first.
+template <typename Condition>
+bool eventually(Condition condition) {
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= test_deadline()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 // A pool with its runner on a two-thread pool, as the program runs it, and a client.
