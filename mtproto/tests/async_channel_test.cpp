@@ -8,6 +8,7 @@
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
@@ -132,9 +133,10 @@ asio::awaitable<std::string> receive_raced_with_timer(Channel<int> channel) {
   co_return result.index() == 0 ? "value" : "timer";
 }
 
-asio::awaitable<std::string> wait_raced_with_timer(Channel<int> channel) {
+asio::awaitable<std::string> wait_raced_with_timer(Channel<int> channel,
+                                                   std::chrono::milliseconds timer_after) {
   using namespace asio::experimental::awaitable_operators;
-  asio::steady_timer timer(co_await asio::this_coro::executor, 20ms);
+  asio::steady_timer timer(co_await asio::this_coro::executor, timer_after);
   auto result = co_await (channel.wait() || timer.async_wait(asio::use_awaitable));
   co_return result.index() == 0 ? "ready" : "timer";
 }
@@ -152,13 +154,16 @@ asio::awaitable<std::string> receive_under_with_timeout(Channel<int> channel) {
 TEST(AsyncChannelTest, CancelledReceiveLeavesTheChannelWorking) {
   asio::thread_pool pool(2);
   Channel<int> channel(pool.get_executor());
+  // Nothing is sent yet, so each of these can only end by its timer.
   EXPECT_EQ(run(pool, receive_raced_with_timer(channel)), "timer");
-  EXPECT_EQ(run(pool, wait_raced_with_timer(channel)), "timer");
+  EXPECT_EQ(run(pool, wait_raced_with_timer(channel, 20ms)), "timer");
   EXPECT_EQ(run(pool, receive_under_with_timeout(channel)), "Receive timed out");
 
   EXPECT_TRUE(channel.send(1));
   EXPECT_TRUE(channel.send(2));
-  EXPECT_EQ(run(pool, wait_raced_with_timer(channel)), "ready");
+  // Values are buffered: wait() still wins a race, however slowly the strand runs. Its timer only
+  // bounds a broken channel, well within finish()'s limit.
+  EXPECT_EQ(run(pool, wait_raced_with_timer(channel, 10s)), "ready");
   // wait() took nothing.
   EXPECT_EQ(channel.try_receive(), 1);
   EXPECT_EQ(channel.try_receive(), 2);

@@ -4,10 +4,12 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -34,12 +36,17 @@ namespace {
 
 using test_support::FakeDc;
 
+// All a test waits for from the fake data center, counted from its connection: generous on a
+// loaded machine, where the server's side of a key exchange can take many seconds, and short of
+// ctest's timeout (300 s), so that a hang fails with a message of its own.
+constexpr std::chrono::seconds kTestBudget{200};
+
 class LoopbackConnection {
  public:
-  explicit LoopbackConnection(int port) : reader_(transport::Framing::Intermediate) {
+  explicit LoopbackConnection(int port)
+      : reader_(transport::Framing::Intermediate),
+        deadline_(std::chrono::steady_clock::now() + kTestBudget) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval timeout{10, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -62,14 +69,32 @@ class LoopbackConnection {
         throw std::runtime_error("transport error " +
                                  std::to_string(std::get<transport::TransportError>(*frame).code));
       }
+      wait_readable();
       std::uint8_t buffer[4096];
       const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
-      if (got <= 0) throw std::runtime_error("connection closed or timed out");
-      reader_.feed(ByteView(buffer, static_cast<std::size_t>(got)));
+      if (got == 0) throw std::runtime_error("the fake data center closed the connection");
+      if (got < 0 && errno != EINTR) throw std::runtime_error("recv failed");
+      if (got > 0) reader_.feed(ByteView(buffer, static_cast<std::size_t>(got)));
     }
   }
 
  private:
+  void wait_readable() const {
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline_ - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        throw std::runtime_error(
+            "no packet from the fake data center within the test's budget of " +
+            std::to_string(kTestBudget.count()) + " s");
+      }
+      pollfd readable{fd_, POLLIN, 0};
+      const int ready = poll(&readable, 1, static_cast<int>(left.count()));
+      if (ready > 0) return;
+      if (ready < 0 && errno != EINTR) throw std::runtime_error("poll failed");
+    }
+  }
+
   void write_all(ByteView bytes) {
     while (!bytes.empty()) {
       const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -80,6 +105,7 @@ class LoopbackConnection {
 
   int fd_ = -1;
   transport::FrameReader reader_;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 // Drives a session until `request` has an answer or a failure.

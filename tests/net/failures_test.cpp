@@ -51,7 +51,8 @@ TEST(NetFailures, ConnectionsClosedBeforeAnyAnswerBackOffAndGiveUp) {
   options.reconnect_delay_first = std::chrono::milliseconds(50);
   PoolUnderTest pool(dc, dc.seed_store(FakeDc::Keys::Home), options);
   try {
-    pool.run(mtproto::async::with_timeout(config_dc(pool.client()), 20s, "still retrying"));
+    pool.run(
+        mtproto::async::with_timeout(config_dc(pool.client()), budget_left(), "still retrying"));
     ADD_FAILURE() << "no error";
   } catch (const mtproto::Error& error) {
     EXPECT_NE(error.joined(), "still retrying");

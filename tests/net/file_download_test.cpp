@@ -7,6 +7,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,9 +21,6 @@ namespace {
 
 using mtproto::net::FileDownload;
 using mtproto::net::kFileChunkSize;
-
-// Long enough for any chunk of these tests to arrive.
-constexpr std::chrono::seconds kWait(30);
 
 // Files on the home DC: exactly one chunk, one chunk and a byte, and two whole chunks.
 nlohmann::json files_account() {
@@ -46,7 +44,7 @@ asio::awaitable<std::string> chunk_sizes(mtproto::net::Client client, std::int64
   FileDownload download(client, executor, 2, document(id), announced);
   std::string sizes;
   try {
-    while (auto chunk = co_await download.next_within(kWait, "Chunk timed out"))
+    while (auto chunk = co_await download.next_within(budget_left(), "Chunk timed out"))
       sizes += std::to_string(chunk->size()) + " ";
   } catch (const mtproto::Error& error) {
     sizes += error.joined();
@@ -60,21 +58,32 @@ asio::awaitable<std::string> file_digest(mtproto::net::Client client, std::int64
   const auto executor = co_await asio::this_coro::executor;
   FileDownload download(client, executor, 2, document(id), announced);
   mtproto::crypto::Sha256 digest;
-  while (auto chunk = co_await download.next_within(kWait, "Chunk timed out"))
+  while (auto chunk = co_await download.next_within(budget_left(), "Chunk timed out"))
     digest.update(chunk->view());
   const auto sum = digest.finish();
   co_return test_support::to_hex(sum);
 }
 
-// Takes the first chunk and drops the download while the second is still asked for.
+// Takes the first chunk, asks for the second, which is never answered, and drops the download
+// once the data center has that request (`second_asked`).
 asio::awaitable<std::size_t> first_chunk_only(mtproto::net::Client client, std::int64_t id,
-                                              std::int64_t announced) {
+                                              std::int64_t announced,
+                                              std::function<bool()> second_asked) {
   const auto executor = co_await asio::this_coro::executor;
   FileDownload download(client, executor, 2, document(id), announced);
-  auto first = co_await download.next_within(kWait, "Chunk timed out");
-  // The second chunk is on its way now; give it time to reach the data center.
-  asio::steady_timer wait(executor, std::chrono::milliseconds(200));
-  co_await wait.async_wait(asio::use_awaitable);
+  auto first = co_await download.next_within(budget_left(), "Chunk timed out");
+  // A call with no time to wait: it asks for the second chunk and gives up on it at once.
+  try {
+    co_await download.next_within(std::chrono::milliseconds(0), "Second chunk not waited for");
+    ADD_FAILURE() << "the second chunk came";
+  } catch (const mtproto::Error& error) {
+    EXPECT_EQ(error.joined(), "Second chunk not waited for");
+  }
+  asio::steady_timer wait(executor);
+  while (!second_asked() && std::chrono::steady_clock::now() < test_deadline()) {
+    wait.expires_after(std::chrono::milliseconds(10));
+    co_await wait.async_wait(asio::use_awaitable);
+  }
   co_return first ? first->size() : 0;
 }
 
@@ -85,7 +94,7 @@ asio::awaitable<std::optional<mtproto::SharedBytes>> kept_first_chunk(mtproto::n
   std::optional<mtproto::SharedBytes> chunk;
   {
     FileDownload download(client, co_await asio::this_coro::executor, 2, document(id), announced);
-    chunk = co_await download.next_within(kWait, "Chunk timed out");
+    chunk = co_await download.next_within(budget_left(), "Chunk timed out");
   }
   co_return chunk;
 }
@@ -149,7 +158,10 @@ TEST(FileDownload, DroppedDownloadLeavesThePoolWorking) {
                {{"method", "upload.getFile"},
                 {"match", {{"offset", kFileChunkSize}}},
                 {"no_answer", true}}}});
-  EXPECT_EQ(pool.run(first_chunk_only(pool.client(), 3, 2 * kFileChunkSize)), kFileChunkSize);
+  const auto second_asked = [&dc] { return dc.calls("upload.getFile").size() == 2; };
+  EXPECT_EQ(pool.run(first_chunk_only(pool.client(), 3, 2 * kFileChunkSize, second_asked)),
+            kFileChunkSize);
+  ASSERT_TRUE(second_asked()) << "the second chunk was never asked for";
   EXPECT_EQ(pool.run(chunk_sizes(pool.client(), 1, kFileChunkSize)),
             std::to_string(kFileChunkSize) + " ");
 }
@@ -168,7 +180,8 @@ TEST(FileDownload, ChunkKeepsItsBytesAfterItsDownload) {
             dc.ready()["files"][0]["sha256"].get<std::string>());
 }
 
-// A download whose every chunk is waited for within `timeout`, the waits that ran out counted.
+// A download whose every chunk is waited for within `timeout`, the waits that ran out counted,
+// until the file ends or the test's budget runs out.
 struct TimedDownload {
   int timeouts = 0;
   std::string sizes;
@@ -181,7 +194,7 @@ asio::awaitable<TimedDownload> download_within(mtproto::net::Client client, std:
   FileDownload download(client, co_await asio::this_coro::executor, 2, document(id), announced);
   TimedDownload outcome;
   mtproto::crypto::Sha256 digest;
-  for (int waits = 0; waits < 50; ++waits) {
+  while (std::chrono::steady_clock::now() < test_deadline()) {
     std::optional<mtproto::SharedBytes> chunk;
     try {
       chunk = co_await download.next_within(timeout, "Chunk timed out");

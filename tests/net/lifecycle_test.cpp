@@ -22,7 +22,7 @@ asio::awaitable<std::int32_t> config_dc_within(Client client, std::chrono::milli
 
 asio::awaitable<std::optional<mtproto::net::UpdateBatch>> next_update(
     mtproto::net::UpdateReceiver updates) {
-  co_return co_await updates.receive_for(std::chrono::seconds(10), "no update came");
+  co_return co_await updates.receive_for(budget_left(), "no update came");
 }
 
 TEST(NetLifecycle, PushedUpdatesReachTheReceiver) {
@@ -73,11 +73,13 @@ TEST(NetLifecycle, QuitFailsWaitingRequestsAndEndsTheRunner) {
   FakeDc dc(account("basic"));
   auto store = dc.seed_store(FakeDc::Keys::Home);
   auto pool = std::make_unique<PoolUnderTest>(dc, store);
-  dc.command({{"inject", {{"method", "help.getConfig"}, {"delay_ms", 5000}, {"times", 1}}}});
+  // Never answered: only the quit can end the request.
+  dc.command({{"inject", {{"method", "help.getConfig"}, {"no_answer", true}, {"times", 1}}}});
   auto waiting = asio::co_spawn(pool->executor(), config_dc(pool->client()), asio::use_future);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(eventually([&dc] { return !dc.calls("help.getConfig").empty(); }))
+      << "the request never reached the data center";
   pool->handle().quit();
-  EXPECT_THROW(finish(waiting, std::chrono::seconds(3)), mtproto::Error);
+  EXPECT_THROW(finish(waiting), mtproto::Error);
   // Requests after quit fail at once; the runner has ended (the fixture joins it).
   EXPECT_THROW(pool->run(config_dc(pool->client())), mtproto::Error);
   pool.reset();

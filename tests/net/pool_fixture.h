@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "mtproto/net/client.h"
 #include "mtproto/net/pool.h"
 #include "mtproto/tl/api/Config.h"
 #include "mtproto/tl/api/functions/help_getConfig.h"
+#include "net/test_budget.h"
 #include "support/accounts.h"
 #include "support/credentials.h"
 #include "support/fake_dc.h"
@@ -24,18 +26,30 @@ namespace net_test {
 using test_support::account;
 using test_support::FakeDc;
 
-using namespace std::chrono_literals;
+// How long after the test's budget a coroutine still has to report that its own wait, bounded by
+// the budget, ran out.
+constexpr std::chrono::seconds kReportGrace{10};
 
-// Waits for a coroutine's result; a hang aborts loudly instead of leaving pool
-// threads running on the test's stack.
+// Waits for a coroutine's result within the test's budget; a hang aborts loudly instead of
+// leaving pool threads running on the test's stack.
 template <typename T>
-T finish(std::future<T>& future, std::chrono::seconds limit = 30s) {
-  if (future.wait_for(limit) != std::future_status::ready) {
-    std::fprintf(stderr, "coroutine did not finish within %llds\n",
-                 static_cast<long long>(limit.count()));
+T finish(std::future<T>& future) {
+  if (future.wait_until(test_deadline() + kReportGrace) != std::future_status::ready) {
+    std::fprintf(stderr, "coroutine did not finish within the test's budget of %llds\n",
+                 static_cast<long long>(kTestBudget.count()));
     std::abort();
   }
   return future.get();
+}
+
+// Waits within the test's budget until `condition` holds; false when the budget ran out first.
+template <typename Condition>
+bool eventually(Condition condition) {
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= test_deadline()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 // A pool with its runner on a two-thread pool, as the program runs it, and a client.

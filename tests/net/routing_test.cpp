@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <vector>
 
 #include "mtproto/crypto/sha.h"
 #include "mtproto/tl/api/Config.h"
@@ -55,6 +57,37 @@ TEST(NetRouting, AFailedMoveKeepsTheHomeDataCenter) {
   }
   EXPECT_EQ(store->home_dc(), 2);
   EXPECT_EQ(pool.run(config_dc(pool.client())), 2);
+}
+
+// Moved to DC 4, the request meets one more error there. A reroute (FILE_MIGRATE_1) sends it on
+// to DC 1 and drops the pending move, as DC 4 never answered; a flood wait keeps the move, and
+// DC 4's answer after it makes 4 the home.
+TEST(NetRouting, AfterAUserMigrationTheNewHomeIsStoredOnlyWhenItAnswered) {
+  const struct {
+    const char* error_on_new_home;
+    std::int32_t answered_by;
+    std::int32_t home_after;
+  } cases[] = {{"FILE_MIGRATE_1", 1, 2}, {"FLOOD_WAIT_1", 4, 4}};
+  for (const auto& error : cases) {
+    SCOPED_TRACE(error.error_on_new_home);
+    FakeDc dc(account("basic"));
+    auto store = dc.seed_store(FakeDc::Keys::All);
+    PoolUnderTest pool(dc, store);
+    answer_user_migrate_4_once(dc);
+    dc.command({{"inject",
+                 {{"method", "help.getConfig"},
+                  {"dc", 4},
+                  {"error", error.error_on_new_home},
+                  {"times", 1}}}});
+    EXPECT_EQ(pool.run(config_dc(pool.client())), error.answered_by);
+    EXPECT_EQ(store->home_dc(), error.home_after);
+
+    std::vector<std::int32_t> asked;
+    for (const auto& call : dc.calls("help.getConfig")) asked.push_back(call["dc"]);
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{2, 4, error.answered_by}));
+    // The next request goes to the stored home.
+    EXPECT_EQ(pool.run(config_dc(pool.client())), error.home_after);
+  }
 }
 
 std::string to_hex(const mtproto::crypto::Sha256Digest& digest) {
