@@ -5,10 +5,12 @@
 Started by each TuiSession before its tmux server. It leaves its parent at once (so that
 nothing which kills the test with its children reaches it; a test that runs past ctest's
 time limit is killed so) and waits for the end of its standard input: the test closes it,
-or the test process dies. Then it notes every process below the tmux server, kills the
-server, which hangs up the panes' terminals, and waits for those processes to end. Any that
-outlive their terminal by GRACE seconds are killed and named on standard output, one per
-line, as "PID COMMAND". Last it removes DIRECTORY and closes standard output.
+or the test process dies. Then it notes every process below the tmux server and every one
+that runs in DIRECTORY (the panes start there, so this finds a program whose server is
+already gone), kills the server, which hangs up the panes' terminals, and waits for those
+processes to end. Any that outlive their terminal by GRACE seconds are killed and named on
+standard output, one per line, as "PID COMMAND". Last it removes DIRECTORY and closes
+standard output.
 """
 
 import os
@@ -36,20 +38,39 @@ def parent_and_start(pid):
     return int(fields[1]), fields[19]
 
 
-def descendants(root):
-    """{pid: start time} of every live process below `root`."""
-    children = {}
+def live_processes():
+    """{pid: (parent pid, start time)} of every live process."""
+    found = {}
     for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            info = parent_and_start(int(entry))
-            if info:
-                children.setdefault(info[0], []).append((int(entry), info[1]))
+        if entry.isdigit() and (info := parent_and_start(int(entry))):
+            found[int(entry)] = info
+    return found
+
+
+def descendants(processes, root):
+    """{pid: start time} of every process below `root`."""
+    children = {}
+    for pid, (parent, start) in processes.items():
+        children.setdefault(parent, []).append((pid, start))
     found = {}
     pending = [root]
     while pending:
         for pid, start in children.get(pending.pop(), []):
             found[pid] = start
             pending.append(pid)
+    return found
+
+
+def running_in(processes, directory):
+    """{pid: start time} of every process whose working directory is `directory` or below."""
+    found = {}
+    for pid, (_, start) in processes.items():
+        try:
+            cwd = os.readlink(f"/proc/{pid}/cwd")
+        except OSError:
+            continue
+        if cwd == directory or cwd.startswith(directory + "/"):
+            found[pid] = start
     return found
 
 
@@ -66,14 +87,15 @@ def command_of(pid):
         return "?"
 
 
-def reap(tmux, socket):
+def reap(tmux, socket, directory):
     """The processes that outlived the server, killed, as "PID COMMAND" lines."""
     shown = subprocess.run([tmux, "-S", socket, "display-message", "-p", "#{pid}"],
                            capture_output=True, text=True, check=False)
-    if shown.returncode != 0 or not shown.stdout.strip().isdigit():
-        return []
-    processes = descendants(int(shown.stdout))
-    subprocess.run([tmux, "-S", socket, "kill-server"], capture_output=True, check=False)
+    everything = live_processes()
+    processes = running_in(everything, directory)
+    if shown.returncode == 0 and shown.stdout.strip().isdigit():
+        processes.update(descendants(everything, int(shown.stdout)))
+        subprocess.run([tmux, "-S", socket, "kill-server"], capture_output=True, check=False)
     deadline = time.monotonic() + GRACE
     while still_running(processes) and time.monotonic() < deadline:
         time.sleep(0.05)
@@ -94,7 +116,7 @@ def main():
     os.setsid()
     sys.stdin.buffer.read()
     try:
-        for line in reap(tmux, socket):
+        for line in reap(tmux, socket, os.path.realpath(directory)):
             print(line, flush=True)
     finally:
         shutil.rmtree(directory, ignore_errors=True)
