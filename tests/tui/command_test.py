@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 from fake_dc import load_account
-from tui_session import TuiSession, TuiTestCase
+from tui_session import TuiSession, TuiTestCase, remaining
 from vintorak_run import FakeDcTestCase
 
 BINARY = os.environ.get("VINTORAK_BIN", "")
@@ -35,7 +35,7 @@ class CommandTest(TuiTestCase):
     def run_tui(self, stdin, stdout):
         completed = subprocess.run([BINARY, "--data-dir", self.data_dir, "tui"], stdin=stdin,
                                    stdout=stdout, stderr=subprocess.PIPE, env=self.env,
-                                   timeout=30)
+                                   timeout=remaining())
         return completed
 
     def assertRefused(self, status, out, err):

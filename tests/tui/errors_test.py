@@ -22,12 +22,11 @@ class ErrorsTest(TuiTestCase):
             # machine may show it on its way there first.
             place = (100 - 2 - len("FLOOD_WAIT_3") - 5, 27)
             session.wait_until(lambda: session.find("▌ FLOOD_WAIT_3") == place,
-                               "the toast in place", timeout=2)
+                               "the toast in place")
             # Below the rows, cut to the list pane's 28 columns of text.
             self.assertIn("   Couldn't load more · r to re\n", session.screen())
             # It lives 5.2 s.
-            session.wait_until(lambda: "FLOOD_WAIT_3" not in session.screen(), "the toast gone",
-                               timeout=15)
+            session.wait_until(lambda: "FLOOD_WAIT_3" not in session.screen(), "the toast gone")
             self.assertGreater(time.monotonic() - pressed, 5.2)
 
     def test_a_chat_that_fails_to_open_opens_on_retry(self):

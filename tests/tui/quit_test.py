@@ -46,7 +46,8 @@ class QuitTest(TuiTestCase):
                     os.close(fd)
 
     def test_leaving_does_not_wait_for_stuck_requests_nor_keep_reading(self):
-        scenario = dict(SCENARIO, calls={"read_chat": [{"delay_ms": 60000}]})
+        # The read is stuck for far longer than the test's whole budget.
+        scenario = dict(SCENARIO, calls={"read_chat": [{"delay_ms": 3600000}]})
         with TuiSession(scenario) as session:
             session.wait_for_text("▐ 4 ▌")
             session.keys("Enter")
@@ -58,7 +59,7 @@ class QuitTest(TuiTestCase):
             modes = session.pane_modes()
             session.text("typed after")
             session.keys("Enter")
-            self.assertEqual(session.wait_for_exit(timeout=5), 0)
+            self.assertEqual(session.wait_for_exit(), 0)
             session.wait_until(lambda: session.read_file("typed") is not None, "the shell's line")
             self.assertEqual(session.read_file("typed"), "typed after")
             self.assertRestored(session, modes)

@@ -26,9 +26,9 @@ def names(session):
 
 class SearchTest(TuiTestCase):
     def test_second_search_cancels_the_first_remote_search(self):
-        # The first remote search waits a long time for its answer.
+        # The first remote search waits for its answer far longer than the whole test.
         scenario = {"status": SIGNED_IN, "chats": CHATS,
-                    "calls": {"list_chats": [{}, {"delay_ms": 30000}]}}
+                    "calls": {"list_chats": [{}, {"delay_ms": 3600000}]}}
         with TuiSession(scenario) as session:
             session.wait_for_text("Alfred")
             session.text("/al")
@@ -65,7 +65,7 @@ class SearchTest(TuiTestCase):
 
     def test_esc_cancels_a_running_search_and_restores_the_list(self):
         scenario = {"status": SIGNED_IN, "chats": CHATS,
-                    "calls": {"list_chats": [{}, {"delay_ms": 30000}]}}
+                    "calls": {"list_chats": [{}, {"delay_ms": 3600000}]}}
         with TuiSession(scenario) as session:
             session.wait_for_text("Alfred")
             session.text("/b")
@@ -106,8 +106,7 @@ class SearchTest(TuiTestCase):
             # Esc alone: the decoder waits briefly for the rest of a sequence, then the
             # loop wakes up to deliver it without any further input.
             session.keys("Escape")
-            session.wait_until(lambda: "/ search" in session.screen(), "the search box closed",
-                               timeout=2)
+            session.wait_until(lambda: "/ search" in session.screen(), "the search box closed")
             self.assertIn("Search chats", session.screen())
             self.assertIn("Alice", session.screen())
             session.keys("q")

@@ -4,19 +4,43 @@ The pane runs a small shell script: it saves `stty -g`, runs the terminal UI, wr
 exit status, saves `stty -g` again, and then reads one line from the terminal (what a
 shell would get next). The pane stays after the script ends, so the terminal's final
 modes can be inspected.
+
+Every wait of a test process waits for its event until one outer budget runs out, which
+ends before ctest's time limit, so that a test that fails still cleans up. A session's
+end kills its tmux server and checks that every process the server ran ended with its
+terminal; a reaper process does that even when the test process is killed.
 """
 
 import json
 import os
 import re
+import select
 import shlex
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
 FAKE = os.environ.get("VINTORAK_TUI_FAKE", "")
 TMUX = os.environ.get("TMUX_BIN", "tmux")
+REAPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session_reaper.py")
+
+# Seconds from the start of the test process to the end of every wait in it: generous for a
+# loaded machine, and within the 300 s that scripts/test gives each test.
+BUDGET = 240.0
+_DEADLINE = time.monotonic() + BUDGET
+# The reaper's own grace for programs to end once their terminal is gone, and some more.
+_REAPER_WAIT = 90.0
+
+
+def remaining():
+    """Seconds left of the outer budget; fails the test once it has run out."""
+    left = _DEADLINE - time.monotonic()
+    if left <= 0:
+        raise AssertionError(f"the test's budget of {BUDGET:.0f} s has run out")
+    return left
+
 
 # Written by the terminal UI on every way out.
 LEAVE_SEQUENCE = b"\x1b[?2004l\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
@@ -41,11 +65,20 @@ SIGNED_IN = {"authorized": True, "user_id": "7", "name": "Ada Lovelace", "userna
 
 
 class TuiSession:
+    """Use it in a `with` statement: leaving it ends everything the session started."""
+
     def __init__(self, scenario, width=100, height=30, stdin_path=None, command=None):
         """Runs the fake over `scenario`, or `command` (a list of arguments) instead."""
-        self._dir = tempfile.TemporaryDirectory(prefix="vintorak-tui-")
-        self.dir = self._dir.name
+        self.dir = tempfile.mkdtemp(prefix="vintorak-tui-")
         self.socket = os.path.join(self.dir, "tmux.sock")
+        self._start_reaper()
+        try:
+            self._start(scenario, width, height, stdin_path, command)
+        except BaseException:
+            self._reap()
+            raise
+
+    def _start(self, scenario, width, height, stdin_path, command):
         self.calls_path = os.path.join(self.dir, "calls.jsonl")
         self.raw_path = os.path.join(self.dir, "raw.bin")
         with open(os.path.join(self.dir, "scenario.json"), "w", encoding="utf-8") as f:
@@ -64,25 +97,66 @@ class TuiSession:
                   "-x", str(width), "-y", str(height), "-c", self.dir, "sh", "-c", script)
         self.tmux("pipe-pane", "-o", f"cat >> {shlex.quote(self.raw_path)}")
 
-    def close(self):
-        subprocess.run([TMUX, "-S", self.socket, "kill-server"], capture_output=True)
-        self._dir.cleanup()
+    def _start_reaper(self):
+        """The reaper (session_reaper.py) cleans up once the end of its input tells it to, or
+        the test process dies; what it writes names processes it had to kill, or its own
+        failure."""
+        input_end, self._reaper_input = os.pipe()
+        self._reaper_output, output_end = os.pipe()
+        try:
+            # It leaves its parent at once; its own child goes on.
+            starter = subprocess.Popen([sys.executable, REAPER, TMUX, self.socket, self.dir],
+                                       stdin=input_end, stdout=output_end, stderr=output_end)
+            started = starter.wait() == 0
+        finally:
+            os.close(input_end)
+            os.close(output_end)
+        if not started:
+            raise AssertionError(f"the reaper did not start: {self._reap()}")
+
+    def _reap(self):
+        """Has the reaper clean up; what it reported, empty when every process ended with its
+        terminal."""
+        os.close(self._reaper_input)
+        report = b""
+        deadline = time.monotonic() + _REAPER_WAIT
+        while (left := deadline - time.monotonic()) > 0:
+            if not select.select([self._reaper_output], [], [], left)[0]:
+                report += b"(no word from the reaper)"
+                break
+            chunk = os.read(self._reaper_output, 4096)
+            if not chunk:
+                break
+            report += chunk
+        os.close(self._reaper_output)
+        return report.decode(errors="replace").strip()
 
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
-        self.close()
+    def __exit__(self, failure, *_):
+        report = self._reap()
+        # A failure of the test itself is the one to show; the reaper has killed the rest.
+        if report and failure is None:
+            raise AssertionError(f"the session did not end cleanly:\n{report}")
 
     def tmux(self, *args):
         completed = subprocess.run([TMUX, "-S", self.socket, *args], capture_output=True,
-                                   text=True, timeout=20)
+                                   text=True, timeout=remaining())
         if completed.returncode != 0:
             raise AssertionError(f"tmux {args}: {completed.stderr}")
         return completed.stdout
 
     def screen(self):
         return self.tmux("capture-pane", "-p")
+
+    def _screen_for_report(self):
+        """The screen for a failure's message, read after the budget may have run out."""
+        try:
+            return subprocess.run([TMUX, "-S", self.socket, "capture-pane", "-p"],
+                                  capture_output=True, text=True, timeout=30).stdout
+        except subprocess.TimeoutExpired:
+            return "(tmux did not answer)"
 
     def lines(self):
         return self.screen().split("\n")
@@ -127,17 +201,18 @@ class TuiSession:
                 rows.append((match.group(2).strip(), match.group(3), match.group(1) == "▌"))
         return rows
 
-    def wait_until(self, condition, what, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+    def wait_until(self, condition, what):
+        """Waits for `condition` until the outer budget runs out."""
+        while time.monotonic() < _DEADLINE:
             if condition():
                 return
             time.sleep(0.02)
-        raise AssertionError(f"timed out waiting for {what}; screen:\n{self.screen()}\n"
+        raise AssertionError(f"the budget ran out waiting for {what}; screen:\n"
+                             f"{self._screen_for_report()}\n"
                              f"calls: {self.calls()}\nexit status: {self.read_file('status')}")
 
-    def wait_for_text(self, text, timeout=10.0):
-        self.wait_until(lambda: text in self.screen(), repr(text), timeout)
+    def wait_for_text(self, text):
+        self.wait_until(lambda: text in self.screen(), repr(text))
 
     def calls(self):
         if not os.path.exists(self.calls_path):
@@ -145,8 +220,8 @@ class TuiSession:
         with open(self.calls_path, encoding="utf-8") as f:
             return [json.loads(line) for line in f if line.strip()]
 
-    def wait_for_call(self, predicate, what, timeout=10.0):
-        self.wait_until(lambda: any(predicate(c) for c in self.calls()), what, timeout)
+    def wait_for_call(self, predicate, what):
+        self.wait_until(lambda: any(predicate(c) for c in self.calls()), what)
 
     def pid(self):
         self.wait_for_call(lambda c: c["event"] == "started", "the start")
@@ -159,9 +234,9 @@ class TuiSession:
         with open(path, encoding="utf-8") as f:
             return f.read()
 
-    def wait_for_exit(self, timeout=10.0):
+    def wait_for_exit(self):
         """The exit status, once the script has saved the settings after the run."""
-        self.wait_until(lambda: self.read_file("after") is not None, "the exit", timeout)
+        self.wait_until(lambda: self.read_file("after") is not None, "the exit")
         return int(self.read_file("status"))
 
     def pane_modes(self):

@@ -17,7 +17,7 @@ struct SignalStreams::State {
   // Filled from `arrivals` by take(); used on the loop's thread only.
   std::array<unsigned, kSignals.size()> counts{};
   // The number of each signal as it arrives, so that none is lost while the
-  // loop is busy elsewhere.
+  // loop is busy elsewhere. Closed when the streams are destroyed.
   mtproto::async::Channel<int> arrivals;
 };
 
@@ -27,8 +27,16 @@ SignalStreams::SignalStreams(const asio::any_io_executor& executor)
   asio::co_spawn(executor, listen(state_), asio::detached);
 }
 
+// A signal may have been taken from the system already, its delivery to the
+// listener still queued: cancelling the wait alone misses it, and the listener,
+// woken with that signal, would wait again for good, holding the signals and
+// the loop's context. So the signals are given back to the system here, and the
+// closed channel ends the listener whichever way it wakes.
+// NOLINTNEXTLINE(bugprone-exception-escape): see loop_events.h
 SignalStreams::~SignalStreams() {
-  asio::error_code ignored;  // the listener ends with the set in any case
+  state_->arrivals.close();
+  asio::error_code ignored;  // the listener ends with the channel closed in any case
+  state_->set.clear(ignored);
   state_->set.cancel(ignored);
 }
 
@@ -37,8 +45,7 @@ asio::awaitable<void> SignalStreams::listen(std::shared_ptr<State> state) {
     asio::error_code error;
     const int number =
         co_await state->set.async_wait(asio::redirect_error(asio::use_awaitable, error));
-    if (error) co_return;
-    state->arrivals.send(number);
+    if (error || !state->arrivals.send(number)) co_return;
   }
 }
 

@@ -47,7 +47,10 @@ class SignalStreams {
 
   // Registers the signals; throws std::system_error when one cannot be.
   explicit SignalStreams(const asio::any_io_executor& executor);
-  ~SignalStreams();
+  // Gives the signals back to the system at once, so their default actions
+  // apply again, and ends the listener, even with an arrival on its way to it.
+  // Closing throws only when a mutex fails; the process ends then.
+  ~SignalStreams();  // NOLINT(bugprone-exception-escape)
   SignalStreams(const SignalStreams&) = delete;
   SignalStreams& operator=(const SignalStreams&) = delete;
 

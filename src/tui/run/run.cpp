@@ -88,9 +88,12 @@ class Loop {
 
 asio::awaitable<void> run(BackendFactory make_backend, asio::any_io_executor workers) {
   const terminal::ColorMode mode = terminal::detect_color_mode();
+  // Declared before the terminal, so that on every way out the terminal is
+  // given back while the terminating signals are still the loop's: one that
+  // arrives meanwhile cannot end the process with the terminal still taken.
+  LoopSources sources(co_await asio::this_coro::executor);
   std::optional<terminal::Terminal> screen(terminal::Terminal::enter(mode));
   std::shared_ptr<Backend> backend = make_backend();
-  LoopSources sources(co_await asio::this_coro::executor);
   // Declared after the terminal, so that on every way out the thread has
   // stopped reading before the terminal is given back to the shell.
   std::optional<InputThread> reader(InputThread::start(sources.input()));

@@ -1,11 +1,14 @@
 // The wait of the run loop: every source is seen, signals that arrive
 // together are all delivered, buffered input comes before the end of input,
-// and the wake-up time ends a wait with nothing else to do.
+// and the wake-up time ends a wait with nothing else to do. Once the sources
+// are gone, the signals are the system's again and nothing of them is left
+// waiting in the loop's context.
 
 #include "tui/run/loop_events.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
@@ -131,6 +134,31 @@ TEST_F(LoopEventsTest, EverySourceIsServedWhenAllAreReady) {
   std::sort(events.begin(), events.end());
   events.erase(std::unique(events.begin(), events.end()), events.end());
   EXPECT_GE(events.size(), 2u);
+}
+
+// The loop may end, and its sources go, at any step of a signal's way from the
+// system to the listener, as when the terminal hangs up: the end of input ends
+// the loop while the hang-up signal is on its way. At every step the signals'
+// default actions are back at once, and the context is left with no work, so
+// that the program ends. The steps are the context's handlers, run one by one.
+TEST(LoopSourcesEnd, LetGoOfTheSignalsWhicheverStepAnArrivalHasReached) {
+  for (int steps = 0; steps < 6; ++steps) {
+    SCOPED_TRACE(::testing::Message() << steps << " steps");
+    asio::io_context context;
+    auto sources = std::make_unique<LoopSources>(context.get_executor());
+    context.poll();
+    std::raise(SIGWINCH);
+    for (int i = 0; i < steps; ++i) context.poll_one();
+    sources.reset();
+    for (const int number : SignalStreams::kSignals) {
+      struct sigaction action {};
+      ASSERT_EQ(::sigaction(number, nullptr, &action), 0);
+      EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << number;
+    }
+    // Returns as soon as the context has nothing left to do.
+    context.run_for(30s);
+    EXPECT_TRUE(context.stopped());
+  }
 }
 
 }  // namespace tui::loop_events_test
