@@ -215,10 +215,11 @@ class TuiSession:
         self.wait_until(lambda: text in self.screen(), repr(text))
 
     def calls(self):
+        """The calls logged so far; a line the fake may be writing yet is left for later."""
         if not os.path.exists(self.calls_path):
             return []
         with open(self.calls_path, encoding="utf-8") as f:
-            return [json.loads(line) for line in f if line.strip()]
+            return [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
 
     def wait_for_call(self, predicate, what):
         self.wait_until(lambda: any(predicate(c) for c in self.calls()), what)
