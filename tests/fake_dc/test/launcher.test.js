@@ -2,7 +2,7 @@
 // its ready file, talk to it, seed a session database, read the request log, stop it.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -14,11 +14,27 @@ import { fixtureAccount } from './helpers.js';
 
 const HERE = fileURLToPath(new URL('..', import.meta.url));
 
+// Every server and directory a test makes is ended and removed once the file's tests are
+// done, whether they passed or not, so that a failed assertion leaves no server behind.
+const started = [];
+const scratchDirs = [];
+after(() => {
+  for (const child of started) child.kill('SIGKILL');
+  for (const dir of scratchDirs) rmSync(dir, { recursive: true, force: true });
+});
+
+function scratchDir() {
+  const dir = mkdtempSync(join(tmpdir(), 'fake-dc-'));
+  scratchDirs.push(dir);
+  return dir;
+}
+
 function startServer(dir, { extraArgs = [], account = fixtureAccount({ inject: [{ method: 'messages.getPinnedDialogs', error: 'FLOOD_WAIT_1' }] }) } = {}) {
   const accountPath = join(dir, 'account.json');
   writeFileSync(accountPath, JSON.stringify(account));
   const args = [join(HERE, 'server.js'), '--account', accountPath, '--log', join(dir, 'requests.jsonl'), '--ready-file', join(dir, 'ready.json'), '--quiet', ...extraArgs];
   const child = spawn(process.execPath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+  started.push(child);
   const lines = createInterface({ input: child.stdout });
   const nextLine = () => new Promise((resolve) => lines.once('line', (line) => resolve(JSON.parse(line))));
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
@@ -30,11 +46,10 @@ describe('launcher', () => {
   let server;
   let ready;
   before(async () => {
-    dir = mkdtempSync(join(tmpdir(), 'fake-dc-'));
+    dir = scratchDir();
     server = startServer(dir);
     ready = await server.nextLine();
   });
-  after(() => server.child.kill('SIGKILL'));
 
   test('the ready file matches stdout, is private and names every DC', () => {
     const file = JSON.parse(readFileSync(join(dir, 'ready.json'), 'utf8'));
@@ -112,18 +127,18 @@ print(*[db.execute(q).fetchone()[0] for q in ("SELECT count(auth_key) FROM dc_op
 });
 
 test('the launcher stops on SIGTERM and on the end of stdin', async () => {
-  const byTerm = startServer(mkdtempSync(join(tmpdir(), 'fake-dc-')));
+  const byTerm = startServer(scratchDir());
   await byTerm.nextLine();
   byTerm.child.kill('SIGTERM');
   assert.deepEqual(await byTerm.exited, { code: 0, signal: null });
-  const byStdin = startServer(mkdtempSync(join(tmpdir(), 'fake-dc-')));
+  const byStdin = startServer(scratchDir());
   await byStdin.nextLine();
   byStdin.child.stdin.end();
   assert.deepEqual(await byStdin.exited, { code: 0, signal: null });
 });
 
 test('a restarted server reuses the keys and ports of an earlier ready file', async () => {
-  const dir = mkdtempSync(join(tmpdir(), 'fake-dc-'));
+  const dir = scratchDir();
   const first = startServer(dir);
   const ready = await first.nextLine();
   first.child.kill('SIGTERM');
@@ -142,7 +157,7 @@ test('a restarted server reuses the keys and ports of an earlier ready file', as
 });
 
 test('stdin commands scan the latest login token and report the state that follows', async () => {
-  const server = startServer(mkdtempSync(join(tmpdir(), 'fake-dc-')), { account: fixtureAccount({ logged_in: false, login: { scan_after_exports: null } }) });
+  const server = startServer(scratchDir(), { account: fixtureAccount({ logged_in: false, login: { scan_after_exports: null } }) });
   const ready = await server.nextLine();
   const dc2 = ready.dcs.find((d) => d.id === 2);
   assert.equal(dc2.authorized, false);
