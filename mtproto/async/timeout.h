@@ -15,41 +15,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "mtproto/async/outcome.h"
 #include "mtproto/async/waiter.h"
 #include "mtproto/error.h"
 
 namespace mtproto::async {
 
 namespace detail {
-
-// The result or the exception of an operation, so that a failure ends the race
-// at once: Asio's `||` waits for the first success and would otherwise let a
-// quick failure sit until the timer fires.
-template <typename T>
-struct Outcome {
-  std::optional<T> value;
-  std::exception_ptr error;
-};
-
-template <>
-struct Outcome<void> {
-  std::exception_ptr error;
-};
-
-template <typename T>
-asio::awaitable<Outcome<T>> capture(asio::awaitable<T> operation) {
-  Outcome<T> outcome;
-  try {
-    if constexpr (std::is_void_v<T>) {
-      co_await std::move(operation);
-    } else {
-      outcome.value.emplace(co_await std::move(operation));
-    }
-  } catch (...) {
-    outcome.error = std::current_exception();
-  }
-  co_return outcome;
-}
 
 // Empty when the timer won. The first of the two to finish cancels the other and both results
 // arrive; the timer's is an error code, so the usual end (the operation first, the timer

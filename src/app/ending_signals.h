@@ -5,10 +5,10 @@
 #include <asio/signal_set.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <exception>
-#include <optional>
 #include <utility>
+#include <variant>
 
+#include "mtproto/async/outcome.h"
 #include "os/signals.h"
 
 namespace app {
@@ -16,34 +16,6 @@ namespace app {
 // Watches the signals that would end the process at once (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT), but
 // none that the process was started to ignore: those keep ignoring.
 void watch_ending_signals(asio::signal_set& signals);
-
-namespace detail {
-
-// The work's result or its failure, so that a failure ends the race at once: Asio's `||` waits
-// for the first success.
-template <class T>
-struct Settled {
-  std::optional<T> value;
-  std::exception_ptr error;
-
-  T take() {
-    if (error) std::rethrow_exception(error);
-    return std::move(*value);
-  }
-};
-
-template <class T>
-asio::awaitable<Settled<T>> settle(asio::awaitable<T> work) {
-  Settled<T> settled;
-  try {
-    settled.value = co_await std::move(work);
-  } catch (...) {
-    settled.error = std::current_exception();
-  }
-  co_return settled;
-}
-
-}  // namespace detail
 
 // Runs `work` so that an ending signal, instead of ending the process where it stands, cancels the
 // work and lets it unwind (a file it was writing is removed), then throws os::EndingSignal, by
@@ -53,7 +25,8 @@ asio::awaitable<T> unwound_by_ending_signals(asio::awaitable<T> work) {
   using namespace asio::experimental::awaitable_operators;
   asio::signal_set ending(co_await asio::this_coro::executor);
   watch_ending_signals(ending);
-  auto first = co_await (detail::settle(std::move(work)) || ending.async_wait(asio::use_awaitable));
+  auto first =
+      co_await (mtproto::async::capture(std::move(work)) || ending.async_wait(asio::use_awaitable));
   if (first.index() == 1) throw os::EndingSignal(std::get<1>(first));
   co_return std::get<0>(first).take();
 }

@@ -4,37 +4,15 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <csignal>
-#include <exception>
-#include <optional>
 #include <utility>
 #include <variant>
 
 #include "auth/qr_login.h"
+#include "mtproto/async/outcome.h"
 #include "mtproto/error.h"
 #include "os/signals.h"
 
 namespace auth {
-
-namespace {
-
-// The phase's result or its failure, so that a failure ends the race at once: Asio's `||`
-// waits for the first success and would let an early failure sit until Ctrl-C or the limit.
-struct PhaseEnd {
-  std::optional<QrOutcome> outcome;
-  std::exception_ptr error;
-};
-
-asio::awaitable<PhaseEnd> run_phase(asio::awaitable<QrOutcome> qr_phase) {
-  PhaseEnd end;
-  try {
-    end.outcome = co_await std::move(qr_phase);
-  } catch (...) {
-    end.error = std::current_exception();
-  }
-  co_return end;
-}
-
-}  // namespace
 
 asio::awaitable<QrOutcome> await_qr_login(asio::awaitable<QrOutcome> qr_phase,
                                           std::chrono::steady_clock::duration limit) {
@@ -54,15 +32,13 @@ asio::awaitable<QrOutcome> await_qr_login(asio::awaitable<QrOutcome> qr_phase,
   for (const int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) ending.add(signal_number, watch_error);
   asio::steady_timer deadline(executor, limit);
 
-  auto first =
-      co_await (run_phase(std::move(qr_phase)) || deadline.async_wait(asio::use_awaitable) ||
-                ctrl_c.async_wait(asio::use_awaitable) || ending.async_wait(asio::use_awaitable));
+  auto first = co_await (
+      mtproto::async::capture(std::move(qr_phase)) || deadline.async_wait(asio::use_awaitable) ||
+      ctrl_c.async_wait(asio::use_awaitable) || ending.async_wait(asio::use_awaitable));
   switch (first.index()) {
-    case 0: {
-      PhaseEnd& end = std::get<0>(first);
-      if (end.error) std::rethrow_exception(end.error);
-      co_return *end.outcome;
-    }
+    case 0:
+      // A failure of the phase ends the race at once, and is thrown here.
+      co_return std::get<0>(first).take();
     case 1:
       throw mtproto::Error("QR login timed out; run `vintorak login` to try again");
     case 2:

@@ -5,11 +5,11 @@ data center, and flood waits short and long. Each fault is a test of its own, ov
 and tool; one fake data center per case, the cases of a fault a few at a time."""
 
 import os
-import re
 import tempfile
 import unittest
 
 from harness import COMMANDS, Scenario, run_all
+from row_tests import add_row_tests
 
 OK = "ok"
 # Each fault: account changes, the injected action, what the run must give.
@@ -95,15 +95,9 @@ class FaultInjection(unittest.TestCase):
                     self.assertGreaterEqual(outcome.seconds, 2)
 
 
-def fault_test(fault):
-    def test(self):
-        self.check_every_command_under(fault)
-    return test
-
-
 # A test method a fault (test_bad_server_salt), so that each is a ctest entry of its own.
-for name in FAULTS:
-    setattr(FaultInjection, "test_" + re.sub(r"\W+", "_", name).strip("_"), fault_test(name))
+add_row_tests(FaultInjection, "", [(name, name) for name in FAULTS],
+              FaultInjection.check_every_command_under)
 
 
 def evidence(scenario, fault, action):

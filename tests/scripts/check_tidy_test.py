@@ -3,11 +3,12 @@ row of the tables below is a test of its own, as every check of the tree takes a
 
 import json
 import os
-import re
 import shutil
 import subprocess
 import tempfile
 import unittest
+
+from row_tests import add_row_tests
 
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPT = os.path.join(REPOSITORY, "scripts", "check_tidy")
@@ -159,18 +160,10 @@ class CheckTidy(TidyTree, unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
 
 
-def method_name(kind, what):
-    return f"test_{kind}_" + re.sub(r"\W+", "_", what).strip("_")
-
-
 # test_planted_use_after_move, test_accepted_lent_marked_on_its_line, ...
-for what, source, check in FINDINGS:
-    setattr(CheckTidy, method_name("planted", what),
-            lambda self, source=source, check=check:
-            self.check_planted_finding_fails_and_is_named(source, check))
-for what, source in ACCEPTED:
-    setattr(CheckTidy, method_name("accepted", what),
-            lambda self, source=source: self.check_reference_parameters_accepted(source))
+add_row_tests(CheckTidy, "planted", FINDINGS,
+              CheckTidy.check_planted_finding_fails_and_is_named)
+add_row_tests(CheckTidy, "accepted", ACCEPTED, CheckTidy.check_reference_parameters_accepted)
 
 
 # Each unit holds a finding, so that the report tells which units were checked.
