@@ -146,5 +146,35 @@ TEST(PasswordPrompt, CtrlCEndsTheProcessWithEchoRestored) {
   EXPECT_THAT(pty.screen_until("secr", 200), Not(HasSubstr("secr")));
 }
 
+// A signal the process ignores (SIGHUP under nohup, SIGINT for a script's background job) leaves
+// the prompt waiting for its line, and stays ignored afterwards.
+TEST(PasswordPrompt, SignalsTheProcessIgnoresLeaveThePromptWaiting) {
+  for (const int ignored : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    PseudoTerminal pty;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::setsid();
+      ::ioctl(pty.terminal(), TIOCSCTTY, 0);
+      ::signal(ignored, SIG_IGN);
+      try {
+        const bool typed = text_of(prompt_password_on(pty.terminal(), kPrompt)) == "pw";
+        struct sigaction after {};
+        ::sigaction(ignored, nullptr, &after);
+        ::_exit(typed && after.sa_handler == SIG_IGN ? 0 : 4);
+      } catch (...) {
+      }
+      ::_exit(3);
+    }
+    ASSERT_THAT(pty.screen_until(kPrompt), HasSubstr(kPrompt));
+    ASSERT_EQ(::kill(child, ignored), 0);
+    pty.type("pw\n");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "signal " << ignored << ": status " << status;
+  }
+}
+
 }  // namespace
 }  // namespace auth
