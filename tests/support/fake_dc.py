@@ -5,6 +5,10 @@ import json
 import os
 import subprocess
 
+# Imported for what it does: what a test makes in its temporary directory goes with the entry,
+# also when ctest kills the entry.
+import entry_directory  # pylint: disable=unused-import
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE_DC = os.path.join(os.path.dirname(HERE), "fake_dc")
 ACCOUNTS = os.path.join(HERE, "accounts")
