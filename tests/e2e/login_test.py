@@ -404,7 +404,7 @@ class LoginTest(FakeDcTestCase):
         run.screen.wait_for(PROMPT)
         self.assertFalse(run.echo_on())
         run.type("hun\x03")
-        run.process.wait(timeout=30)
+        run.process.wait(timeout=remaining("the end of the login"))
         self.assertTrue(run.echo_on())
         self.assertEqual(run.finish(), -signal.SIGINT)
         self.assertEqual(run.out, "")
