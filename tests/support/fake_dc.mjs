@@ -1,11 +1,11 @@
 // Starts the fake data center for a Node test and seeds data directories that talk to it,
 // the same way tests/support/fake_dc.py does for Python tests.
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { readFileSync, writeFileSync, existsSync, mkdirSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { DEADLINE, remainingMs, within } from './test_budget.mjs';
+import { DEADLINE, execFileWithin, within } from './test_budget.mjs';
 // Imported for what it does: what a test makes in its temporary directory goes with the entry,
 // also when ctest kills the entry.
 import './entry_directory.mjs';
@@ -79,15 +79,8 @@ export class FakeDc {
   // Writes DATA_DIR/telegram.session with the fake DCs' addresses and the home key; `options`
   // are those of seed_session.py.
   seed(dataDir, ...options) {
-    const what = 'seed_session.py';
-    try {
-      execFileSync('/usr/bin/python3', [join(fakeDcFolder, 'seed_session.py'), '--ready', this.readyPath,
-        '--data-dir', dataDir, ...options],
-      { stdio: ['ignore', 'ignore', 'inherit'], timeout: remainingMs(what), killSignal: 'SIGKILL' });
-    } catch (error) {
-      if (error.code === 'ETIMEDOUT') throw new Error(`the budget ran out waiting for ${what}`);
-      throw error;
-    }
+    execFileWithin('/usr/bin/python3', [join(fakeDcFolder, 'seed_session.py'), '--ready', this.readyPath,
+      '--data-dir', dataDir, ...options], { stdio: ['ignore', 'ignore', 'inherit'] }, 'seed_session.py');
   }
 
   async command(command) {

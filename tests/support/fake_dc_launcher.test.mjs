@@ -2,23 +2,16 @@
 // program answering `status` from it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { appendFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { API_ENV, FakeDc, loadAccount } from './fake_dc.mjs';
-import { remainingMs } from './test_budget.mjs';
+import { execFileWithin } from './test_budget.mjs';
 
 // What `vintorak ARGS` prints, within the entry's budget.
 function runProgram(args, env) {
-  const what = `vintorak ${args.at(-1)}`;
-  try {
-    return execFileSync(process.env.VINTORAK_BIN, args,
-      { env, encoding: 'utf8', timeout: remainingMs(what), killSignal: 'SIGKILL' });
-  } catch (error) {
-    if (error.code === 'ETIMEDOUT') throw new Error(`the budget ran out waiting for ${what}`);
-    throw error;
-  }
+  return execFileWithin(process.env.VINTORAK_BIN, args, { env, encoding: 'utf8' },
+    `vintorak ${args.at(-1)}`);
 }
 
 test('a seeded data directory reaches the fake data center', async (t) => {

@@ -4,6 +4,7 @@
 // of the entry ends by one deadline, counted from the entry's own start and some way short of that
 // timeout, so that a wait that never ends fails naming what it waited for, with time left to end
 // what the test started. Nothing else limits a wait: a loaded machine only makes a test slower.
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 
 // Without ctest (a file run by hand) an entry gets what scripts/test gives by default.
@@ -51,5 +52,16 @@ export async function within(promise, what) {
     return await Promise.race([promise, expired]);
   } finally {
     clearTimeout(timer);
+  }
+}
+
+// Runs `file` with `args` as execFileSync does, within the entry's budget: a run still going when
+// the budget runs out is killed, and the error names `what` was waited for.
+export function execFileWithin(file, args, options, what) {
+  try {
+    return execFileSync(file, args, { ...options, timeout: remainingMs(what), killSignal: 'SIGKILL' });
+  } catch (error) {
+    if (error.code === 'ETIMEDOUT') throw new Error(`the budget ran out waiting for ${what}`);
+    throw error;
   }
 }

@@ -1,7 +1,7 @@
 // The launcher and the seeding helper as other tests use them: start server.js, read
 // its ready file, talk to it, seed a session database, read the request log, stop it.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import Long from 'long';
 import { ClientTransport, EncryptedSession, withLayer } from './client/mini_client.js';
 import { fixtureAccount } from './helpers.js';
-import { remainingMs, within } from '../../support/test_budget.mjs';
+import { execFileWithin, within } from '../../support/test_budget.mjs';
 // Imported for what it does: the scratch directories go with the entry, also when ctest kills it.
 import '../../support/entry_directory.mjs';
 
@@ -35,12 +35,7 @@ function scratchDir() {
 // Runs Debian's Python with `args` within the entry's budget; returns its stdout as text.
 function python(args, options = {}) {
   const what = args[0] === '-c' ? 'a Python query of the session database' : basename(args[0]);
-  try {
-    return execFileSync('/usr/bin/python3', args, { ...options, timeout: remainingMs(what), killSignal: 'SIGKILL' }).toString();
-  } catch (error) {
-    if (error.code === 'ETIMEDOUT') throw new Error(`the budget ran out waiting for ${what}`);
-    throw error;
-  }
+  return execFileWithin('/usr/bin/python3', args, options, what).toString();
 }
 
 function startServer(dir, { extraArgs = [], account = fixtureAccount({ inject: [{ method: 'messages.getPinnedDialogs', error: 'FLOOD_WAIT_1' }] }) } = {}) {
