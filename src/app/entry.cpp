@@ -86,7 +86,11 @@ int run_main_thread(const std::function<asio::awaitable<int>(Runtime)>& body) {
     try {
       std::rethrow_exception(failure);
     } catch (const os::EndingSignal& ending) {
-      // Everything the command held is released by now: the signal may end the process.
+      // What the command left to the workers goes first, as at any end (an MCP download still
+      // running past its session's end removes its partial file): then the signal may end the
+      // process.
+      workers.reset();
+      main_context.reset();
       return os::end_by_signal(ending.signal_number());
     } catch (const WorkerStartFailure& error) {
       return stop(fmt::format("Failed building the Runtime: {}", error.what()));

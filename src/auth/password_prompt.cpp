@@ -19,8 +19,9 @@ namespace auth {
 
 namespace {
 
-// The signals that end the process while someone sits at the prompt. Their handler puts the
-// terminal back the way it was and lets the signal take its default course.
+// The signals that end the process while someone sits at the prompt, unless it ignores them.
+// Their handler puts the terminal back the way it was and lets the signal take its default
+// course.
 constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Set only while echo is off, and read by the signal handler; the settings are written before
@@ -47,7 +48,9 @@ class EchoOff {
     action.sa_handler = restore_and_resignal;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-      ::sigaction(kEndingSignals[i], &action, &previous_[i]);
+      ::sigaction(kEndingSignals[i], nullptr, &previous_[i]);
+      // One the process ignores (SIGHUP under nohup) stays ignored.
+      if (previous_[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &action, nullptr);
     }
     // The line feed that ends the password still shows, so the next output starts on a line
     // of its own.

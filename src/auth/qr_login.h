@@ -34,8 +34,9 @@ asio::awaitable<QrOutcome> qr_login(const Telegram& telegram, std::int32_t api_i
 asio::awaitable<void> qr_login_wait(mtproto::async::Notification login_notify,
                                     std::chrono::steady_clock::duration wait);
 
-// Runs the QR phase against Ctrl-C, the signals that end the process, and the `limit`;
-// whichever ends first decides and the others are cancelled (a request in flight is abandoned).
+// Runs the QR phase against Ctrl-C, the signals that end the process (but none that the process
+// ignores), and the `limit`; whichever ends first decides and the others are cancelled (a request
+// in flight is abandoned).
 // Throws "QR login cancelled", "QR login timed out; run `vintorak login` to try again", "Cannot
 // handle Ctrl-C" with its cause, or the phase's own error; os::EndingSignal for SIGTERM, SIGHUP
 // and SIGQUIT, which the entry turns into that signal once the SVG file is gone.

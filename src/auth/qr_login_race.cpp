@@ -19,17 +19,21 @@ asio::awaitable<QrOutcome> await_qr_login(asio::awaitable<QrOutcome> qr_phase,
   using namespace asio::experimental::awaitable_operators;
   const auto executor = co_await asio::this_coro::executor;
 
+  // A signal the process ignores (SIGHUP under nohup, SIGINT for a script's background job) is
+  // not watched, so that it stays ignored.
   asio::signal_set ctrl_c(executor);
-  asio::error_code watch_error;
-  ctrl_c.add(SIGINT, watch_error);
-  if (watch_error) {
-    throw mtproto::Error(watch_error.message()).with_context("Cannot handle Ctrl-C");
+  if (!os::is_ignored(SIGINT)) {
+    asio::error_code watch_error;
+    ctrl_c.add(SIGINT, watch_error);
+    if (watch_error) {
+      throw mtproto::Error(watch_error.message()).with_context("Cannot handle Ctrl-C");
+    }
   }
   // The signals that would end the process at once, leaving the SVG file with the login code
   // behind: watched too, so that it goes first. Should they not be watchable, they keep their
   // default action.
   asio::signal_set ending(executor);
-  for (const int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) ending.add(signal_number, watch_error);
+  os::watch_unless_ignored(ending, {SIGTERM, SIGHUP, SIGQUIT});
   asio::steady_timer deadline(executor, limit);
 
   auto first = co_await (

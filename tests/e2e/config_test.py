@@ -6,6 +6,7 @@ import re
 import subprocess
 import unittest
 
+from test_budget import remaining
 from vintorak_run import BINARY, VintorakTestCase
 
 HASH = "0123456789abcdef0123456789abcdef"
@@ -89,7 +90,8 @@ class Logging(VintorakTestCase):
             completed = subprocess.run([BINARY, "tui"], cwd=self.cwd,
                                        env=self.env(SPDLOG_LEVEL="debug"),
                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                       stderr=secondary, timeout=30)
+                                       stderr=secondary,
+                                       timeout=remaining("vintorak tui"))
             os.close(secondary)
             secondary = None
             written = b""

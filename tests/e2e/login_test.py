@@ -16,6 +16,7 @@ import time
 import unittest
 
 from fake_dc import load_account
+from test_budget import remaining
 from vintorak_run import API_ENV, BINARY, FakeDcTestCase
 
 INSTRUCTIONS = ("Open Telegram on your phone → Settings → Devices → Link Desktop Device.\n"
@@ -69,32 +70,36 @@ class Collector(threading.Thread):
         with self._changed:
             return b"".join(c for c in self._chunks if c).decode("utf-8", "replace")
 
-    def wait_for(self, needle, count=1, timeout=20):
-        deadline = time.monotonic() + timeout
+    def wait_for(self, needle, count=1):
+        """The text so far, once `needle` shows `count` times in it; fails when the stream ends
+        first or the test's budget runs out."""
         with self._changed:
             while True:
                 text = b"".join(c for c in self._chunks if c).decode("utf-8", "replace")
                 if text.count(needle) >= count:
                     return text
-                left = deadline - time.monotonic()
-                if left <= 0 or (self._chunks and self._chunks[-1] is None):
+                if self._chunks and self._chunks[-1] is None:
                     raise AssertionError(f"{needle!r} did not appear; so far: {text!r}")
-                self._changed.wait(left)
+                self._changed.wait(remaining(f"{needle!r}; so far: {text!r}"))
 
 
 class Login:
     """One running `vintorak login`, optionally with a pseudo-terminal as its terminal."""
 
-    def __init__(self, test, *args, terminal=False, log_level=None, data_dir=None):
+    def __init__(self, test, *args, terminal=False, log_level=None, data_dir=None, ignored=()):
         """Without `terminal` the program runs in a session of its own, as agent hosts start it:
-        it has no terminal to open."""
+        it has no terminal to open. It starts with the signals `ignored` ignored."""
         self.terminal = None
         stdin = subprocess.DEVNULL
-        preexec = None
         if terminal:
             self.terminal, slave = pty.openpty()
             stdin = slave
-            preexec = _controlling_terminal
+
+        def preexec():
+            for number in ignored:
+                signal.signal(number, signal.SIG_IGN)
+            if terminal:
+                _controlling_terminal()
         env = test.env(**API_ENV)
         if log_level:
             env["SPDLOG_LEVEL"] = log_level
@@ -114,9 +119,9 @@ class Login:
     def type(self, keys):
         os.write(self.terminal, keys.encode())
 
-    def finish(self, timeout=60):
+    def finish(self):
         try:
-            self.process.wait(timeout=timeout)
+            self.process.wait(timeout=remaining("the login's end"))
         finally:
             if self.process.poll() is None:
                 self.process.kill()
@@ -241,8 +246,12 @@ class LoginTest(FakeDcTestCase):
         started = time.monotonic()
         run = self.login("--timeout", "2", "--qr-file", svg)
         self.assertFailed(run, "QR login timed out; run `vintorak login` to try again")
-        self.assertLess(time.monotonic() - started, 15)
+        ended_at = time.time()
         self.assertGreaterEqual(time.monotonic() - started, 2)
+        # The limit runs from the start of the QR phase, which comes before its first export
+        # reaches the data center however slowly the program got there: a limit kept ends well
+        # within 2 s of that export, a limit missed by seconds does not.
+        self.assertLess(ended_at - self.exports()[0]["time"], 6)
         self.assertFalse(os.path.lexists(svg))
 
     def test_ctrl_c_cancels_the_login_and_removes_the_svg_file(self):
@@ -264,6 +273,20 @@ class LoginTest(FakeDcTestCase):
                 run.process.send_signal(ending)
                 self.assertEqual(run.finish(), -ending)
                 self.assertEqual(run.out, "")
+                self.assertFalse(os.path.lexists(svg))
+
+    def test_signals_the_program_was_started_to_ignore_stay_ignored(self):
+        # As under nohup, and for a script's background job: the ignored signal neither cancels
+        # the login nor ends the program, which signs in once the phone scans.
+        for ignored in (signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=ignored.name):
+                self.start_dc(name=ignored.name, login={"scan_after_exports": None})
+                svg = os.path.join(self.cwd, "login.svg")
+                run = self.login("--qr-file", svg, ignored=(ignored,))
+                run.stderr.wait_for("QR SVG:")
+                run.process.send_signal(ignored)
+                self.dc.command({"scan_login": {}})
+                self.assertSignedIn(run)
                 self.assertFalse(os.path.lexists(svg))
 
     def test_a_password_needs_a_terminal_to_be_typed(self):
@@ -320,9 +343,10 @@ class LoginTest(FakeDcTestCase):
         svg = os.path.join(self.cwd, "login.svg")
         run = self.login("--qr-file", svg, terminal=True, log_level="trace")
         run.screen.wait_for(PROMPT)
-        # The QR phase is over before the prompt: its file is gone already.
-        self.assertIn("QR SVG: ", run.stderr.text())
+        # The QR phase is over before the prompt: its file is gone already. Its path was shown
+        # on stderr, which may reach the test after the prompt does.
         self.assertFalse(os.path.lexists(svg))
+        run.stderr.wait_for("QR SVG: ")
         run.type("wrong\n")
         run.screen.wait_for(PROMPT, count=2)
         run.type("hunter2\n")
@@ -380,7 +404,7 @@ class LoginTest(FakeDcTestCase):
         run.screen.wait_for(PROMPT)
         self.assertFalse(run.echo_on())
         run.type("hun\x03")
-        run.process.wait(timeout=30)
+        run.process.wait(timeout=remaining("the end of the login"))
         self.assertTrue(run.echo_on())
         self.assertEqual(run.finish(), -signal.SIGINT)
         self.assertEqual(run.out, "")

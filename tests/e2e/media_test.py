@@ -12,6 +12,7 @@ import time
 import unittest
 
 from fake_dc import load_account
+from test_budget import remaining
 from vintorak_run import API_ENV, BINARY, FakeDcTestCase, VintorakTestCase
 
 CHUNK = 524288
@@ -296,16 +297,15 @@ class MediaAgainstTheFakeDc(FakeDcTestCase):
                                 and partial in self.cache_entries())
                 for ending in sent:
                     process.send_signal(ending)
-                out, err = process.communicate(timeout=60)
+                out, err = process.communicate(timeout=remaining("the end of media"))
                 self.assertEqual(process.returncode, -sent[-1], err)
                 self.assertEqual((out, err), (b"", b""))
                 self.assertEqual(self.cache_entries(), [])
 
-    def wait_until(self, condition, budget=60):
-        """Polls `condition` until it holds; the budget only guards against a hang."""
-        deadline = time.monotonic() + budget
+    def wait_until(self, condition):
+        """Polls `condition` until it holds or the test's budget runs out."""
         while not condition():
-            self.assertLess(time.monotonic(), deadline, "the condition never held")
+            remaining("the condition")
             time.sleep(0.05)
 
     def test_stale_partial_file_is_replaced(self):

@@ -2,21 +2,28 @@
 cache, and of a download, many times over: afterwards the session database is sound, the lock
 is free, the session opens and works, and the media cache holds no file under its final name
 that is not the whole file. The points come from a seeded generator (VINTORAK_CRASH_SEED
-replays another run). Each of the three is a test of its own."""
+replays another run). The listing and the download are a test each; the login's kills, each
+with a data center of its own, are shared by two tests: kills in its QR phase, and kills around
+its sign-in, after the phone has scanned the code."""
 
 import os
 import random
+import select
 import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
-from harness import ACCOUNT, CHUNK, Scenario, asset_token, leftovers, program_env
+from harness import ACCOUNT, CHUNK, Scenario, asset_token, left_of_budget, leftovers, program_env
+from test_budget import remaining
 from vintorak_run import BINARY
 
 SEED = int(os.environ.get("VINTORAK_CRASH_SEED", "20261214"))
 KILLS = 12
+# Each kill of a login starts a data center of its own, which costs most of the attempt: the
+# kills are shared by the login's two phases, so that each test fits its budget on a busy machine.
+LOGIN_KILLS = KILLS // 2
 # A document of many chunks, each answer held back a little, so a download takes a while.
 LARGE_MESSAGE = 10
 LARGE_SIZE = 12 * CHUNK + 4321
@@ -27,6 +34,8 @@ ENDS_WITHIN = 120
 # A login here takes a second, many more on a loaded machine: its QR phase is given ample time,
 # as one that ran out would fail the login after a kill.
 LOGIN = ["login", "--timeout", "120"]
+# A block of the QR code that a login draws on stderr once it has a login token to show.
+QR_BLOCK = "\u2588".encode()
 
 
 def large_account():
@@ -38,22 +47,52 @@ def large_account():
     return {"messages": messages, "generate": {"dialogs": 600}}
 
 
-def spawn(scenario, *args):
+def spawn(scenario, *args, stderr=subprocess.DEVNULL):
     return subprocess.Popen([BINARY, "--data-dir", scenario.data_dir, *args], cwd=scenario.home,
                             env=program_env(scenario.home), stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            start_new_session=True)
+                            stdout=subprocess.PIPE, stderr=stderr, start_new_session=True)
+
+
+def start_login(scenario):
+    return spawn(scenario, *LOGIN, stderr=subprocess.PIPE)
+
+
+def scan_when_shown(scenario, login):
+    """Waits for the `login` process to show its QR code, and lets the phone scan it; False
+    when the login ended without one (its session was signed in already)."""
+    shown = b""
+    while QR_BLOCK not in shown:
+        if select.select([login.stderr], [], [], remaining("a login to show its QR code"))[0]:
+            chunk = os.read(login.stderr.fileno(), 65536)
+            if not chunk:
+                return False
+            shown += chunk
+    scenario.dc.command({"scan_login": {}})
+    return True
+
+
+def log_in(scenario):
+    """The exit status and stdout of a login run to its end, its code scanned once shown."""
+    login = start_login(scenario)
+    try:
+        scan_when_shown(scenario, login)
+    finally:
+        # A login left unscanned waits, and is killed.
+        status, out = finish(login)
+    return status, out
 
 
 def finish(process):
     """The exit status and stdout of a run let go to its end; one still running after
-    ENDS_WITHIN is killed (it is a session of its own, which nothing else would end)."""
+    ENDS_WITHIN, or when the entry's budget ends, is killed (it is a session of its own, which
+    nothing else would end)."""
+    timeout = min(ENDS_WITHIN, left_of_budget())
     try:
-        out, _ = process.communicate(timeout=ENDS_WITHIN)
+        out, _ = process.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
         process.kill()
         process.communicate()
-        return None, f"still running after {ENDS_WITHIN} s, killed"
+        return None, f"still running after {timeout:.0f} s, killed"
     return process.returncode, out.decode()
 
 
@@ -75,20 +114,23 @@ def kill_after(process, seconds):
         return None
     finally:
         process.stdout.close()
+        if process.stderr:
+            process.stderr.close()
     return time.monotonic() - started
 
 
-def kill_repeatedly(name, window, attempt):
-    """Calls `attempt(point)` with seeded random points within `window` seconds until KILLS runs
-    were killed; it returns what kill_after did and the problems found after it. A run that
+def kill_repeatedly(name, window, attempt, kills=KILLS):
+    """Calls `attempt(point)` with seeded random points within `window` seconds until `kills`
+    runs were killed; it returns what kill_after did and the problems found after it. A run that
     ended before its point makes its length the window, so the points follow the machine's
     pace. All problems found, and how many runs were killed."""
     draw = random.Random(f"{SEED}:{name}")
     problems = []
     killed = 0
-    for _ in range(3 * KILLS):
-        if killed == KILLS:
+    for _ in range(3 * kills):
+        if killed == kills:
             break
+        remaining(f"{name}: {kills - killed} more runs to kill")
         ran, found = attempt(draw.uniform(0, window))
         problems += found
         if ran is None:
@@ -119,32 +161,49 @@ class CrashSafety(unittest.TestCase):
         return scenario
 
     def signed_out(self, name):
-        # Keys for every data center, none signed in; the phone scans a moment after the first
-        # code is shown.
-        return self.scenario(name, {"logged_in": False, "login": {"scan_delay_ms": 150}},
+        # Keys for every data center, none signed in; the phone scans when the test says so.
+        return self.scenario(name, {"logged_in": False, "login": {"scan_after_exports": None}},
                              signed_out=True)
 
-    def login_crashes(self):
-        scenario = self.signed_out("login")
+    def login_crashes(self, name, after_scan):
+        """Kills logins at random points, a fresh data center each time: from their start until
+        their QR code is shown (opening the session, connecting, exporting a login token, drawing
+        the code; as long as a login timed first took), or, with `after_scan`, from the phone's
+        scan until their end (the export that signs in, the session stored, the profile)."""
+        scenario = self.signed_out(name)
         try:
-            window = timed(lambda: finish(spawn(scenario, *LOGIN)))
+            started = time.monotonic()
+            login = start_login(scenario)
+            try:
+                scan_when_shown(scenario, login)
+                scanned = time.monotonic()
+            finally:
+                status, out = finish(login)
+            self.assertEqual(status, 0, f"the login that is timed: {out}")
+            window = time.monotonic() - scanned if after_scan else scanned - started
         finally:
             scenario.stop()
-        attempts = iter(range(3 * KILLS))
+        attempts = iter(range(3 * LOGIN_KILLS))
 
         def attempt(point):
-            scenario = self.signed_out(f"login{next(attempts)}")
+            scenario = self.signed_out(f"{name}{next(attempts)}")
             try:
-                ran = kill_after(spawn(scenario, *LOGIN), point)
+                login = start_login(scenario)
+                try:
+                    if after_scan:
+                        scan_when_shown(scenario, login)
+                finally:
+                    ran = kill_after(login, point)
                 problems = sound(scenario, False)
-                status, out = finish(spawn(scenario, *LOGIN))
+                status, out = log_in(scenario)
                 if status != 0 or '"authorized":true' not in out:
                     problems.append(f"the next login: {status} {out}")
                 problems += scenario.usable_afterwards()
-                return ran, [f"login killed at {point:.2f}s: {p}" for p in problems]
+                since = "the scan" if after_scan else "its start"
+                return ran, [f"{name} killed {point:.2f} s after {since}: {p}" for p in problems]
             finally:
                 scenario.stop()
-        return kill_repeatedly("login", window, attempt)
+        return kill_repeatedly(name, window, attempt, LOGIN_KILLS)
 
     def repeated_crashes(self, name, args, rules=(), partial_allowed=False):
         """Runs `args` to its end twice, timing the second run, then kills it at random points
@@ -178,12 +237,15 @@ class CrashSafety(unittest.TestCase):
             scenario.stop()
         return problems, killed
 
-    def assert_survived(self, problems, killed):
+    def assert_survived(self, problems, killed, kills=KILLS):
         self.assertEqual(problems, [], f"seed {SEED}")
-        self.assertEqual(killed, KILLS, f"seed {SEED}")
+        self.assertEqual(killed, kills, f"seed {SEED}")
 
-    def test_kill_9_during_login(self):
-        self.assert_survived(*self.login_crashes())
+    def test_kill_9_during_login_qr_phase(self):
+        self.assert_survived(*self.login_crashes("login_qr", after_scan=False), LOGIN_KILLS)
+
+    def test_kill_9_during_login_sign_in(self):
+        self.assert_survived(*self.login_crashes("login_sign_in", after_scan=True), LOGIN_KILLS)
 
     def test_kill_9_during_listing(self):
         # The listing stores every peer of the pages it reads; the pages come slowly enough

@@ -16,6 +16,7 @@ import subprocess
 import time
 
 from fake_dc import FakeDc, load_account
+from test_budget import DEADLINE, remaining
 from vintorak_run import API_ENV, BINARY
 
 CHUNK = 524288
@@ -53,12 +54,15 @@ class Command:
     """One way in: a command line, or a tool called through `vintorak mcp`. `target` is the
     Telegram request the fault is put on, `match` narrows it (the middle chunk of a download),
     `skip` lets that many of its calls pass first, `request_timeout` the seconds the program
-    gives that request and `timed_out` its error then. `signing_in` is the account's changes for
-    a command that starts signed out and signs in (login); with `password` it runs at a terminal
-    where that is typed at each prompt."""
+    gives that request and `timed_out` its error then; `timed_from` names the request whose
+    first call comes right after that time limit starts, when the limit is not the target's own
+    (a login's QR phase). `signing_in` is the account's changes for a command that starts signed
+    out and signs in (login); with `password` it runs at a terminal where that is typed at each
+    prompt."""
 
     def __init__(self, name, args=None, tool=None, arguments=None, target="", match=None,
-                 skip=0, request_timeout=45, timed_out="", signing_in=None, password=None):
+                 skip=0, request_timeout=45, timed_out="", timed_from=None, signing_in=None,
+                 password=None):
         self.name = name
         self.args = args
         self.tool = tool
@@ -68,14 +72,16 @@ class Command:
         self.skip = skip
         self.request_timeout = request_timeout
         self.timed_out = timed_out
+        self.timed_from = timed_from
         self.signing_in = signing_in
         self.password = password
 
     @property
     def hang_guard(self):
         """The seconds after which a run counts as hung and is ended: a generous multiple of the
-        request's timeout, as a loaded machine takes long to connect and to get to the request,
-        yet well inside the ctest budget of a file, so that a hang fails as such."""
+        request's timeout, as a loaded machine takes long to connect and to get to the request.
+        Only a guard: whether the program keeps its timeout is checked from the request log.
+        A wait is cut shorter where the entry's budget ends first (within_budget)."""
         return 3 * self.request_timeout
 
     def rule(self, **action):
@@ -86,6 +92,24 @@ class Command:
             rule["skip"] = self.skip
         return rule
 
+    def targeted(self, requests):
+        """The logged requests (rpc entries) that the rule of this command is put on, oldest
+        first, as the fake data center picks them."""
+        return [r for r in requests
+                if r["method"] == self.target and matches(r["params"], self.match or {})]
+
+
+def matches(value, pattern):
+    """Whether every member of `pattern` equals the same member of `value`, the way the fake
+    data center matches the logged parameters of a request against a rule's `match`."""
+    if isinstance(pattern, dict):
+        return isinstance(value, dict) and all(
+            key in value and matches(value[key], part) for key, part in pattern.items())
+    if isinstance(pattern, list):
+        return (isinstance(value, list) and len(value) == len(pattern)
+                and all(matches(v, p) for v, p in zip(value, pattern)))
+    return value == pattern
+
 
 MIDDLE_CHUNK = {"offset": CHUNK}
 # Signed out everywhere, with a key for every data center, so that a login moved to another
@@ -94,6 +118,14 @@ SIGNED_OUT = {"logged_in": False, "dcs": [{"id": dc} for dc in range(1, 6)]}
 # Seconds within which a program ends once its work is done (its input ended, or a plain status
 # run): only a guard against a hang, generous for a loaded machine.
 ENDS_WITHIN = 60
+# Seconds by which a program may be late, on a busy machine, for what it promises to do at a
+# given time: to end once the timer that ends it has run out, to end at once when its input ends
+# with nothing in flight. Well short of a second run of any of its timers, and of the MCP
+# server's drain grace, which a slip would add.
+LATE = 3
+# The MCP server waits at most this long after the end of its input for the answers of calls
+# still in flight.
+DRAIN_GRACE = 5
 # The whole QR phase is given less than its default, so that an answer that never comes ends it
 # sooner.
 QR_TIMEOUT = 30
@@ -127,10 +159,12 @@ COMMANDS = [
             timed_out=DOWNLOAD),
     # The export after the phone's scan, whose answer signs the key in.
     Command("login", args=LOGIN_ARGS, target="auth.exportLoginToken", skip=1,
-            request_timeout=QR_TIMEOUT, timed_out=QR_TIMED_OUT, signing_in=SIGNED_OUT),
+            request_timeout=QR_TIMEOUT, timed_out=QR_TIMED_OUT,
+            timed_from="auth.exportLoginToken", signing_in=SIGNED_OUT),
     # The account lives on DC 4: the import there signs in.
     Command("login moved", args=LOGIN_ARGS, target="auth.importLoginToken",
             request_timeout=QR_TIMEOUT, timed_out=QR_TIMED_OUT,
+            timed_from="auth.exportLoginToken",
             signing_in={**SIGNED_OUT, "login": {"migrate_to": 4}}),
     # A two-step password typed at the terminal: the request for its settings, and the check
     # whose answer signs in.
@@ -145,14 +179,31 @@ COMMANDS = [
 
 class Outcome:
     """What one run gave: `result` (the command's JSON, or the tool's structured content) or
-    `error` (the error object's `error`), with the time it took and any broken expectation."""
+    `error` (the error object's `error`), with the time it took, when it ended (seconds since
+    the epoch, as the fake data center's log counts them: the program's exit, or the tool's
+    answer) and any broken expectation. Scenario.run adds `log`: the fake data center's entries
+    of each kind as the run left them."""
 
-    def __init__(self, seconds, result=None, error=None, problems=(), stderr=""):
+    def __init__(self, seconds, result=None, error=None, problems=(), stderr="", ended=None):
         self.seconds = seconds
+        self.ended = time.time() if ended is None else ended
         self.result = result
         self.error = error
         self.problems = list(problems)
         self.stderr = stderr
+        self.log = {}
+
+
+def within_budget(seconds, what):
+    """`seconds`, the hang guard of a wait for `what`, cut to what is left of the entry's budget:
+    a wait never outlasts the entry. Fails the test, naming `what`, once the budget is spent."""
+    return min(seconds, remaining(what))
+
+
+def left_of_budget():
+    """Seconds left of the entry's budget, none once it is spent: for the waits that end what a
+    test started, which must happen however the test went."""
+    return max(DEADLINE - time.monotonic(), 0)
 
 
 def program_env(home, **extra):
@@ -229,7 +280,7 @@ def run_command_line(command, data_dir, home, timeout):
             returncode, stdout, stderr = completed.returncode, completed.stdout, completed.stderr
     except subprocess.TimeoutExpired:
         return Outcome(time.monotonic() - started,
-                       problems=[f"still running after {timeout} s, killed"])
+                       problems=[f"still running after {timeout:.0f} s, killed"])
     seconds = time.monotonic() - started
     problems = []
     out = stdout.decode()
@@ -275,15 +326,18 @@ class McpServer:
             self.buffer += chunk
 
     def finish(self, timeout):
-        """Ends the input and returns the exit status, or None when the server did not end.
-        What the server wrote on stderr is `stderr` afterwards."""
+        """Ends the input and returns the exit status, or None when the server did not end,
+        and the seconds from the end of the input to the server's. What the server wrote on
+        stderr is `stderr` afterwards."""
         self.process.stdin.close()
+        input_ended = time.monotonic()
         try:
-            return self.process.wait(timeout=timeout)
+            status = self.process.wait(timeout=timeout)
+            return status, time.monotonic() - input_ended
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
-            return None
+            return None, time.monotonic() - input_ended
         finally:
             self.stderr = self.process.stderr.read().decode("utf-8", "replace")
             self.process.stdout.close()
@@ -303,24 +357,32 @@ def run_tool(command, data_dir, home, timeout):
                      "params": {"name": command.tool, "arguments": command.arguments}})
         answer = server.answer(1, started + timeout)
         seconds = time.monotonic() - started
+        answered = time.time()
     finally:
         # Also when the exchange broke off: the server is never left running.
-        status = server.finish(timeout=ENDS_WITHIN)
+        status, ending = server.finish(timeout=min(ENDS_WITHIN, left_of_budget()))
     if status != 0:
         problems.append(f"the server ended with {status} after its input")
+    # With the call answered nothing is in flight, and the server ends at once.
+    if answer is None:
+        drain, state = DRAIN_GRACE, f"a call in flight, which it waits {DRAIN_GRACE} s for at most"
+    else:
+        drain, state = 0, "no call in flight, which ends it at once"
+    if status is not None and ending > drain + LATE:
+        problems.append(f"the server ended {ending:.1f} s after its input, with {state}")
     if answer is None:
         problems.append("no answer to the tool call")
-        return Outcome(seconds, problems=problems, stderr=server.stderr)
+        return Outcome(seconds, problems=problems, stderr=server.stderr, ended=answered)
     result = answer.get("result")
     if result is None:
         problems.append(f"not a tool result: {answer}")
-        return Outcome(seconds, problems=problems, stderr=server.stderr)
+        return Outcome(seconds, problems=problems, stderr=server.stderr, ended=answered)
     if not result["isError"]:
         return Outcome(seconds, result=result["structuredContent"], problems=problems,
-                       stderr=server.stderr)
+                       stderr=server.stderr, ended=answered)
     document = json.loads(result["content"][0]["text"])
     return Outcome(seconds, error=error_of(document, problems), problems=problems,
-                   stderr=server.stderr)
+                   stderr=server.stderr, ended=answered)
 
 
 def run(command, data_dir, home, timeout):
@@ -397,6 +459,7 @@ class Scenario:
 
     def run(self, command, timeout):
         outcome = run(command, self.data_dir, self.home, timeout)
+        outcome.log = {kind: self.dc.requests(kind) for kind in ("rpc", "service", "login")}
         outcome.problems += leftovers(self.data_dir, self.document_sha256)
         # The working directory is the user's: a run leaves nothing there, not even the QR
         # code's SVG file of a login that failed.
@@ -409,7 +472,8 @@ class Scenario:
     def usable_afterwards(self, authorized=True):
         """Problems of a plain `status` run after the fault (every rule was spent): it answers,
         signed in unless `authorized` is false."""
-        after = run(COMMANDS[0], self.data_dir, self.home, timeout=ENDS_WITHIN)
+        after = run(COMMANDS[0], self.data_dir, self.home,
+                    timeout=within_budget(ENDS_WITHIN, "the status run afterwards"))
         problems = [f"afterwards: {p}" for p in after.problems]
         if after.result is None or after.result.get("authorized") is not authorized:
             problems.append(f"afterwards status gave {after.result} {after.error}")

@@ -7,6 +7,7 @@ import { readFileSync } from 'node:fs';
 import {
   RawServer, assertToolError, request, serverEnv, startAccount, until,
 } from './support.mjs';
+import { within } from '../support/test_budget.mjs';
 
 const MIB = 1 << 20;
 const LINE_LIMIT = MIB;
@@ -18,10 +19,10 @@ const peakMemory = (server) => {
 };
 
 // Writes `text` to the server's input, waiting whenever the pipe is full, as a host does.
-const write = (server, text) => new Promise((resolve) => {
+const write = (server, text) => within(new Promise((resolve) => {
   if (server.child.stdin.write(text)) resolve();
   else server.child.stdin.once('drain', resolve);
-});
+}), 'the server to take in more of its input');
 
 // A chat whose read answers are about 20 MB each: 100 messages of 100 KB, written twice in the
 // answer (its structured content and its text).

@@ -180,20 +180,44 @@ describe('vintorak mcp with a call held in flight', () => {
     return { server, held, release };
   };
 
-  it('still answers a call in flight when input ends', async () => {
-    // Input ends when all the call still waits for is its profile answer, held back until then:
-    // the grace period covers that answer alone, however long the call took to get there.
-    const { server, held, release } = await startHeldCall();
-    await sleepUntil(answerDueAt(held));
-    assert.equal(server.lines.length, 1);
-    server.endInput();
-    release();
-    const { code } = await server.exit;
-    assert.equal(code, 0);
-    const answer = (await server.waitForLines(2))[1];
-    assert.equal(answer.id, 1);
-    assert.equal(answer.result.structuredContent.authorized, true);
-  });
+  // After its input ends, the server still writes the answers of calls in flight that are ready
+  // within the grace, counted from the end of input, and then ends; an answer ready later is
+  // dropped. Each held answer is released a while after the test ends the input: released, it
+  // goes at once, as its delay has run out by then.
+  const GRACE_MS = 5000;
+  const releases = [
+    { releasedAfterMs: 2000, written: true },
+    { releasedAfterMs: 8000, written: false },
+  ];
+  for (const { releasedAfterMs, written } of releases) {
+    it(`${written ? 'writes' : 'drops'} the answer of a call that is ready ${releasedAfterMs} ms `
+      + 'after input ends', async () => {
+      const { server, held, release } = await startHeldCall();
+      await sleepUntil(answerDueAt(held));
+      server.endInput();
+      const ended = Date.now();
+      await sleepUntil(ended + releasedAfterMs);
+      assert.equal(server.lines.length, 1, 'an answer was written before its release');
+      if (written) {
+        assert.ok(server.running,
+          `the server ended before the answer released ${releasedAfterMs} ms after input ended`);
+      }
+      release();
+      const { code, at } = await server.exit;
+      assert.equal(code, 0);
+      if (written) {
+        assert.equal(server.lines.length, 2,
+          `the answer released ${releasedAfterMs} ms after input ended was not written`);
+        const answer = JSON.parse(server.lines[1]);
+        assert.equal(answer.id, 1);
+        assert.equal(answer.result.structuredContent.authorized, true);
+      } else {
+        assert.equal(server.lines.length, 1,
+          `the answer released ${releasedAfterMs} ms after input ended was written`);
+        assert.ok(at - ended >= GRACE_MS, `the server ended ${at - ended} ms after input ended`);
+      }
+    });
+  }
 
   it('Ctrl-C drops a call that is not done within the grace period', async () => {
     await delayNextStatus(10000);

@@ -13,25 +13,22 @@ import { Client as StatelessClient } from '@modelcontextprotocol/client';
 import { StdioClientTransport as StatelessStdio } from '@modelcontextprotocol/client/stdio';
 import Ajv2020 from 'ajv/dist/2020.js';
 import { API_ENV, FakeDc, loadAccount } from '../support/fake_dc.mjs';
+import { DEADLINE, within } from '../support/test_budget.mjs';
 
 export const SOURCE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const BINARY = path.resolve(process.env.VINTORAK_BIN ?? path.join(SOURCE_DIR, 'build/src/vintorak'));
 export const GOLDEN_TOOLS = readGolden('tools_list.json');
 export const GOLDEN_SERVER = readGolden('server_info.json');
 
-// Every wait of a test file ends by one deadline, some way before ctest stops the file (its
-// TIMEOUT, passed in VINTORAK_TEST_TIMEOUT): a wait that never ends then fails naming what it
-// waited for, with time left to end the processes the test started. Nothing else limits a wait,
-// so a loaded machine only makes a test slower.
-const TEST_TIMEOUT_SECONDS = Number(process.env.VINTORAK_TEST_TIMEOUT ?? 120);
-const WAIT_DEADLINE = Date.now() + TEST_TIMEOUT_SECONDS * 850;
-
+// Every wait here ends by the entry's one deadline (tests/support/test_budget.mjs): a wait that
+// never ends then fails naming what it waited for, with time left to end the processes the test
+// started. Nothing else limits a wait, so a loaded machine only makes a test slower.
 const pause = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 // Resolves once `ready()` holds, looking every 20 ms; `explain()` says what is missing.
 export async function until(ready, explain) {
   while (!ready()) {
-    if (Date.now() > WAIT_DEADLINE) throw new Error(`gave up waiting: ${explain()}`);
+    if (Date.now() >= DEADLINE) throw new Error(`the budget ran out waiting: ${explain()}`);
     await pause(20);
   }
 }
@@ -59,9 +56,17 @@ function readGolden(name) {
 // stops the data center and removes the directory.
 export async function startAccount(accountName, changes = {}) {
   const dir = mkdtempSync(path.join(tmpdir(), 'vintorak-mcp-'));
-  const fakeDc = await FakeDc.start(path.join(dir, 'fake_dc'), loadAccount(accountName, changes));
   const dataDir = path.join(dir, 'data');
-  fakeDc.seed(dataDir);
+  let fakeDc;
+  try {
+    fakeDc = await FakeDc.start(path.join(dir, 'fake_dc'), loadAccount(accountName, changes));
+    fakeDc.seed(dataDir);
+  } catch (error) {
+    // Nobody gets the account to clean up after it.
+    await fakeDc?.stop();
+    rmSync(dir, { recursive: true, force: true });
+    throw error;
+  }
   let frozen = false;
   const thaw = () => {
     if (frozen) fakeDc.process.kill('SIGCONT');
@@ -110,7 +115,7 @@ export const CLIENT_FLAVOURS = [
     era: 'handshake',
     async connect(account) {
       const client = new HandshakeClient(CLIENT_INFO);
-      await client.connect(new HandshakeStdio(serverParameters(account)));
+      await connectWithin(client, new HandshakeStdio(serverParameters(account)), 'handshake');
       return client;
     },
   },
@@ -118,12 +123,23 @@ export const CLIENT_FLAVOURS = [
     era: 'stateless',
     async connect(account) {
       const client = new StatelessClient(CLIENT_INFO, { versionNegotiation: { mode: 'auto' } });
-      await client.connect(new StatelessStdio(serverParameters(account)));
+      await connectWithin(client, new StatelessStdio(serverParameters(account)), 'stateless');
       assert.equal(client.getNegotiatedProtocolVersion(), '2026-07-28');
       return client;
     },
   },
 ];
+
+// Connects `client` through `transport` within the entry's budget; a client that does not get
+// there ends its server, which nobody else would.
+async function connectWithin(client, transport, era) {
+  try {
+    await within(client.connect(transport), `the ${era}-era client to connect`);
+  } catch (error) {
+    await client.close();
+    throw error;
+  }
+}
 
 function serverParameters(account) {
   return {
@@ -185,12 +201,23 @@ export class RawServer {
     });
     this.child.stderr.setEncoding('utf8');
     this.child.stderr.on('data', (chunk) => { this.stderr += chunk; });
-    this.exit = new Promise((resolve) => {
+    this.exited = new Promise((resolve) => {
       this.child.once('exit', (code, signal) => {
         RawServer.running.delete(this);
         resolve({ code, signal, at: Date.now() });
       });
     });
+  }
+
+  // How the process ended, { code, signal, at } (`at` when the test saw it end), within the
+  // entry's budget.
+  get exit() {
+    return within(this.exited, `vintorak ${this.child.spawnargs.at(-1)} (pid ${this.child.pid}) to exit`);
+  }
+
+  // Whether the process still runs, as far as the test has seen.
+  get running() {
+    return RawServer.running.has(this);
   }
 
   send(message) {
@@ -208,8 +235,8 @@ export class RawServer {
   // Returns once stdout holds at least `count` whole lines.
   async waitForLineCount(count) {
     while (this.lines.length < count) {
-      if (Date.now() > WAIT_DEADLINE) {
-        throw new Error(`expected ${count} lines, got: ${this.stdout.slice(0, 10000)}`);
+      if (Date.now() >= DEADLINE) {
+        throw new Error(`the budget ran out waiting for ${count} lines, got: ${this.stdout.slice(0, 10000)}`);
       }
       await new Promise((resolve) => {
         const timer = setTimeout(resolve, 50);

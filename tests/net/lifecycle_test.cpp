@@ -1,6 +1,8 @@
 // A pool's life: updates pushed by the server, abandoned requests, disconnects and quit.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "mtproto/async/timeout.h"
 #include "mtproto/tl/api/Config.h"
 #include "mtproto/tl/api/Update.h"
@@ -14,6 +16,11 @@ namespace net_test {
 namespace {
 
 using mtproto::net::Client;
+
+// Quit fails a waiting request at once, and nothing else would fail the one the test leaves
+// unanswered. The bound is checked from the quit itself: far above what a loaded machine needs, and
+// far below the test's budget, which only ends a hang.
+constexpr std::chrono::seconds kQuitFailsWaitingRequestsWithin{5};
 
 asio::awaitable<std::int32_t> config_dc_within(Client client, std::chrono::milliseconds limit) {
   co_return co_await mtproto::async::with_timeout(config_dc(client), limit,
@@ -78,8 +85,13 @@ TEST(NetLifecycle, QuitFailsWaitingRequestsAndEndsTheRunner) {
   auto waiting = asio::co_spawn(pool->executor(), config_dc(pool->client()), asio::use_future);
   ASSERT_TRUE(eventually([&dc] { return !dc.calls("help.getConfig").empty(); }))
       << "the request never reached the data center";
+  const auto quit_at = std::chrono::steady_clock::now();
   pool->handle().quit();
   EXPECT_THROW(finish(waiting), mtproto::Error);
+  const auto failed_after = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - quit_at);
+  EXPECT_LT(failed_after, kQuitFailsWaitingRequestsWithin)
+      << "the waiting request failed that long after the quit";
   // Requests after quit fail at once; the runner has ended (the fixture joins it).
   EXPECT_THROW(pool->run(config_dc(pool->client())), mtproto::Error);
   pool.reset();

@@ -1,10 +1,14 @@
 // Starts the fake data center for a Node test and seeds data directories that talk to it,
 // the same way tests/support/fake_dc.py does for Python tests.
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { readFileSync, writeFileSync, existsSync, mkdirSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { DEADLINE, execFileWithin, within } from './test_budget.mjs';
+// Imported for what it does: what a test makes in its temporary directory goes with the entry,
+// also when ctest kills the entry.
+import './entry_directory.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const fakeDcFolder = join(dirname(here), 'fake_dc');
@@ -21,12 +25,22 @@ export function loadAccount(name, changes = {}) {
   return { ...account, ...structuredClone(changes) };
 }
 
-// One running fake data center scripted by `account`, in `directory`; stop() ends it.
+// How long a fake data center whose input has ended may take to end by itself before it is
+// killed; it has nothing to finish that a test would miss.
+const STOP_GRACE_MS = 10000;
+
+// One running fake data center scripted by `account`, in `directory`; stop() ends it. Every wait
+// ends by the entry's budget (test_budget.mjs), naming what it waited for.
 export class FakeDc {
   static async start(directory, account) {
     mkdirSync(directory, { recursive: true });
     const dc = new FakeDc(directory, account);
-    dc.ready = JSON.parse(await dc.#nextLine());
+    try {
+      dc.ready = JSON.parse(await within(dc.#nextLine(), 'the fake data center to be ready'));
+    } catch (error) {
+      dc.process.kill('SIGKILL');
+      throw error;
+    }
     return dc;
   }
 
@@ -65,13 +79,14 @@ export class FakeDc {
   // Writes DATA_DIR/telegram.session with the fake DCs' addresses and the home key; `options`
   // are those of seed_session.py.
   seed(dataDir, ...options) {
-    execFileSync('/usr/bin/python3', [join(fakeDcFolder, 'seed_session.py'), '--ready', this.readyPath,
-      '--data-dir', dataDir, ...options], { stdio: ['ignore', 'ignore', 'inherit'] });
+    execFileWithin('/usr/bin/python3', [join(fakeDcFolder, 'seed_session.py'), '--ready', this.readyPath,
+      '--data-dir', dataDir, ...options], { stdio: ['ignore', 'ignore', 'inherit'] }, 'seed_session.py');
   }
 
   async command(command) {
     this.process.stdin.write(`${JSON.stringify(command)}\n`);
-    const answer = JSON.parse(await this.#nextLine());
+    const answer = JSON.parse(await within(this.#nextLine(),
+      `the fake data center to answer ${JSON.stringify(command)}`));
     if (!answer.ok) throw new Error(`fake data center refused ${JSON.stringify(command)}: ${JSON.stringify(answer)}`);
     return answer;
   }
@@ -89,11 +104,14 @@ export class FakeDc {
     return this.requests().map((entry) => entry.method);
   }
 
+  // Ends the server by the end of its input, or kills it once it has had its time, or once the
+  // entry's budget has run out: a failed test still ends it before ctest ends the entry.
   async stop() {
     if (this.process.exitCode !== null || this.process.signalCode !== null) return;
     const ended = new Promise((resolve) => this.process.once('exit', resolve));
     this.process.stdin.end();
-    const timer = setTimeout(() => this.process.kill('SIGKILL'), 10000);
+    const timer = setTimeout(() => this.process.kill('SIGKILL'),
+      Math.max(Math.min(STOP_GRACE_MS, DEADLINE - Date.now()), 0));
     await ended;
     clearTimeout(timer);
   }

@@ -3,7 +3,13 @@
 import copy
 import json
 import os
+import select
 import subprocess
+
+# Imported for what it does: what a test makes in its temporary directory goes with the entry,
+# also when ctest kills the entry.
+import entry_directory  # pylint: disable=unused-import
+from test_budget import remaining
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE_DC = os.path.join(os.path.dirname(HERE), "fake_dc")
@@ -33,22 +39,35 @@ class FakeDc:
             ["node", os.path.join(FAKE_DC, "server.js"), "--account", account_path,
              "--log", self.log_path, "--ready-file", self.ready_path, "--quiet"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
+        try:
+            line = self._next_line("the fake data center to start")
+        except BaseException:
+            self.process.kill()
+            self.process.wait()
+            raise
         if not line:
-            self.process.wait(timeout=10)
+            self.process.wait()
             raise RuntimeError("the fake data center did not start")
         self.ready = json.loads(line)
+
+    def _next_line(self, what):
+        """The server's next line of output (it writes one line at a time), within the entry's
+        budget."""
+        if not select.select([self.process.stdout], [], [], remaining(what))[0]:
+            raise AssertionError(f"the budget ran out waiting for {what}")
+        return self.process.stdout.readline()
 
     def seed(self, data_dir, *options):
         """Writes DIR/telegram.session with the fake DCs' addresses and the home key."""
         subprocess.run(["/usr/bin/python3", os.path.join(FAKE_DC, "seed_session.py"),
                         "--ready", self.ready_path, "--data-dir", data_dir, *options],
-                       check=True, stdout=subprocess.DEVNULL)
+                       check=True, stdout=subprocess.DEVNULL,
+                       timeout=remaining("the session to be seeded"))
 
     def command(self, command):
         self.process.stdin.write(json.dumps(command) + "\n")
         self.process.stdin.flush()
-        answer = json.loads(self.process.stdout.readline())
+        answer = json.loads(self._next_line(f"the answer to {command}"))
         if not answer.get("ok"):
             raise RuntimeError(f"fake data center refused {command}: {answer}")
         return answer

@@ -2,11 +2,17 @@
 // program answering `status` from it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { appendFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { API_ENV, FakeDc, loadAccount } from './fake_dc.mjs';
+import { execFileWithin } from './test_budget.mjs';
+
+// What `vintorak ARGS` prints, within the entry's budget.
+function runProgram(args, env) {
+  return execFileWithin(process.env.VINTORAK_BIN, args, { env, encoding: 'utf8' },
+    `vintorak ${args.at(-1)}`);
+}
 
 test('a seeded data directory reaches the fake data center', async (t) => {
   const directory = mkdtempSync(join(tmpdir(), 'vintorak-node-'));
@@ -16,10 +22,8 @@ test('a seeded data directory reaches the fake data center', async (t) => {
   const dataDir = join(directory, 'data');
   dc.seed(dataDir);
 
-  const out = execFileSync(process.env.VINTORAK_BIN, ['--data-dir', dataDir, 'status'], {
-    env: { PATH: process.env.PATH, HOME: directory, ...API_ENV },
-    encoding: 'utf8',
-  });
+  const out = runProgram(['--data-dir', dataDir, 'status'],
+    { PATH: process.env.PATH, HOME: directory, ...API_ENV });
   assert.deepEqual(JSON.parse(out), {
     authorized: true,
     name: 'Ada Lovelace',

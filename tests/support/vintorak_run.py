@@ -7,6 +7,7 @@ import tempfile
 import unittest
 
 from fake_dc import FakeDc
+from test_budget import remaining
 
 BINARY = os.environ.get("VINTORAK_BIN", "")
 
@@ -56,7 +57,7 @@ class VintorakTestCase(unittest.TestCase):
             env=self.env() if env is None else env,
             stdin=subprocess.DEVNULL,
             capture_output="stdout" not in popen and "stderr" not in popen,
-            timeout=30,
+            timeout=remaining(f"vintorak {args}"),
             **popen,
         )
         return Run(completed)

@@ -12,7 +12,8 @@ import tempfile
 import unittest
 
 from fake_dc import load_account
-from tui_session import TuiSession, TuiTestCase, remaining
+from test_budget import remaining
+from tui_session import TuiSession, TuiTestCase
 from vintorak_run import FakeDcTestCase
 
 BINARY = os.environ.get("VINTORAK_BIN", "")
@@ -35,7 +36,7 @@ class CommandTest(TuiTestCase):
     def run_tui(self, stdin, stdout):
         completed = subprocess.run([BINARY, "--data-dir", self.data_dir, "tui"], stdin=stdin,
                                    stdout=stdout, stderr=subprocess.PIPE, env=self.env,
-                                   timeout=remaining())
+                                   timeout=remaining("vintorak tui"))
         return completed
 
     def assertRefused(self, status, out, err):
@@ -76,8 +77,7 @@ class CommandTest(TuiTestCase):
         with TuiSession({}, command=command) as session:
             session.wait_for_text("Not signed in")
             self.assertIn("r check again · q quit", session.screen())
-            session.keys("q")
-            self.assertEqual(session.wait_for_exit(), 0)
+            self.assertEqual(session.exit_after_keys("q"), 0)
             self.assertRestored(session)
 
 
@@ -112,8 +112,7 @@ class AgainstTheFakeDc(FakeDcTestCase, TuiTestCase):
             session.keys("Enter")
             session.wait_for_text(" news ")
             self.assertIn("1 messages", session.screen())
-            session.keys("C-c")
-            self.assertEqual(session.wait_for_exit(), 0)
+            self.assertEqual(session.exit_after_keys("C-c"), 0)
             self.assertRestored(session)
 
     def test_opens_a_chat_and_scrolls_back_through_its_older_pages(self):
@@ -161,8 +160,7 @@ class AgainstTheFakeDc(FakeDcTestCase, TuiTestCase):
 
             session.keys("G")
             session.wait_for_text(" message 130 ")
-            session.keys("q")
-            self.assertEqual(session.wait_for_exit(), 0)
+            self.assertEqual(session.exit_after_keys("q"), 0)
             self.assertRestored(session)
 
     def test_a_deleted_account_is_named_and_the_scrollbar_fades_by_itself(self):
@@ -207,8 +205,7 @@ class AgainstTheFakeDc(FakeDcTestCase, TuiTestCase):
             session.wait_for_text(" ↓ ")
             session.wait_until(lambda: not scrollbar_shows(), "the scrollbar to fade out")
             self.assertIn(" ↓ ", session.screen())
-            session.keys("q")
-            self.assertEqual(session.wait_for_exit(), 0)
+            self.assertEqual(session.exit_after_keys("q"), 0)
             self.assertRestored(session)
 
 

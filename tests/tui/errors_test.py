@@ -25,7 +25,8 @@ class ErrorsTest(TuiTestCase):
                                "the toast in place")
             # Below the rows, cut to the list pane's 28 columns of text.
             self.assertIn("   Couldn't load more · r to re\n", session.screen())
-            # It lives 5.2 s.
+            # It lives 5.2 s: it goes by itself, and not before. How soon after is held by the
+            # App's and the run loop's tests on a clock of their own, which no load can stretch.
             session.wait_until(lambda: "FLOOD_WAIT_3" not in session.screen(), "the toast gone")
             self.assertGreater(time.monotonic() - pressed, 5.2)
 
@@ -49,8 +50,7 @@ class ErrorsTest(TuiTestCase):
             session.wait_for_text("Couldn't connect to Telegram")
             self.assertIn("Cannot open Telegram session: disk I/O error", session.screen())
             self.assertIn("r retry · q quit", session.screen())
-            session.keys("q")
-            self.assertEqual(session.wait_for_exit(), 0)
+            self.assertEqual(session.exit_after_keys("q"), 0)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,11 @@
-"""Every way out of the terminal UI ends with status 0 and the terminal as it was: the q
-key, Ctrl-C, SIGTERM, SIGHUP, SIGINT and the end of input. Leaving never waits for
-background work stuck in a Telegram request, and what is typed once the terminal is back
-goes to the shell."""
+"""Every way out of the terminal UI ends the run within moments of it, with status 0 and
+the terminal as it was: the q key, Ctrl-C, SIGTERM, SIGHUP, SIGINT and the end of input.
+Leaving never waits for background work stuck in a Telegram request, and what is typed
+once the terminal is back goes to the shell."""
 
 import os
 import signal
+import time
 import unittest
 
 from tui_session import SIGNED_IN, TuiSession, TuiTestCase, chats
@@ -15,17 +16,19 @@ SCENARIO = {"status": SIGNED_IN, "chats": chats(5, unread_every=2)}
 class QuitTest(TuiTestCase):
     def test_every_way_out_restores_the_terminal(self):
         ways = {
-            "q": lambda s: s.keys("q"),
-            "ctrl-c": lambda s: s.keys("C-c"),
-            "SIGTERM": lambda s: os.kill(s.pid(), signal.SIGTERM),
-            "SIGHUP": lambda s: os.kill(s.pid(), signal.SIGHUP),
-            "SIGINT": lambda s: os.kill(s.pid(), signal.SIGINT),
+            "q": lambda s, _: s.keys("q"),
+            "ctrl-c": lambda s, _: s.keys("C-c"),
+            "SIGTERM": lambda _, pid: os.kill(pid, signal.SIGTERM),
+            "SIGHUP": lambda _, pid: os.kill(pid, signal.SIGHUP),
+            "SIGINT": lambda _, pid: os.kill(pid, signal.SIGINT),
         }
         for name, leave in ways.items():
             with self.subTest(name), TuiSession(SCENARIO) as session:
                 session.wait_for_text("▐ 4 ▌")
-                leave(session)
-                self.assertEqual(session.wait_for_exit(), 0)
+                pid = session.pid()
+                since = time.monotonic()
+                leave(session, pid)
+                self.assertEqual(session.wait_for_exit(since), 0)
                 self.assertRestored(session)
 
     def test_end_of_input_ends_the_run(self):
@@ -34,11 +37,12 @@ class QuitTest(TuiTestCase):
         try:
             with TuiSession(SCENARIO, stdin_path=os.ttyname(slave)) as session:
                 session.wait_for_text("▐ 4 ▌")
+                since = time.monotonic()
                 os.close(slave)
                 slave = None
                 os.close(master)
                 master = None
-                self.assertEqual(session.wait_for_exit(), 0)
+                self.assertEqual(session.wait_for_exit(since), 0)
                 self.assertRestored(session)
         finally:
             for fd in (master, slave):
@@ -53,14 +57,16 @@ class QuitTest(TuiTestCase):
             session.keys("Enter")
             session.wait_for_call(lambda c: c["event"] == "call" and c["op"] == "read_chat",
                                   "the read")
+            since = time.monotonic()
             session.keys("q")
             session.wait_until(lambda: session.pane_modes()["alternate_on"] == "0",
                                "the main screen")
             modes = session.pane_modes()
             session.text("typed after")
             session.keys("Enter")
-            self.assertEqual(session.wait_for_exit(), 0)
-            session.wait_until(lambda: session.read_file("typed") is not None, "the shell's line")
+            self.assertEqual(session.wait_for_exit(since), 0)
+            session.wait_until(lambda: session.read_file("typed") is not None, "the shell's line",
+                               after_exit=True)
             self.assertEqual(session.read_file("typed"), "typed after")
             self.assertRestored(session, modes)
             self.assertFalse(any(c["event"] != "call" and c["op"] == "read_chat"

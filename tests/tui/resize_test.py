@@ -46,8 +46,7 @@ class ResizeTest(TuiTestCase):
             session.wait_for_text("message 5")
             session.wait_for_text("Chat 12")
             self.assertTrue(session.lines()[2].startswith("  Chats"))
-            session.keys("q")
-            self.assertEqual(session.wait_for_exit(), 0)
+            self.assertEqual(session.exit_after_keys("q"), 0)
             self.assertRestored(session)
 
 

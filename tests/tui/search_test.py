@@ -51,8 +51,7 @@ class SearchTest(TuiTestCase):
             self.assertEqual([c["query"] for c in searches(session)], ["al", "alf"])
             session.wait_until(lambda: names(session) == ["Alfred"], "the search's rows")
 
-            session.keys("C-c")
-            self.assertEqual(session.wait_for_exit(), 0)
+            self.assertEqual(session.exit_after_keys("C-c"), 0)
             self.assertRestored(session)
 
     def test_a_burst_of_typing_sends_one_search(self):
@@ -104,13 +103,13 @@ class SearchTest(TuiTestCase):
             session.text("/b")
             session.wait_for_text("/ b▏")
             # Esc alone: the decoder waits briefly for the rest of a sequence, then the
-            # loop wakes up to deliver it without any further input.
+            # loop wakes up to deliver it without any further input. How briefly is held by
+            # the decoder's and the loop's tests on a clock of their own.
             session.keys("Escape")
             session.wait_until(lambda: "/ search" in session.screen(), "the search box closed")
             self.assertIn("Search chats", session.screen())
             self.assertIn("Alice", session.screen())
-            session.keys("q")
-            self.assertEqual(session.wait_for_exit(), 0)
+            self.assertEqual(session.exit_after_keys("q"), 0)
 
 
 if __name__ == "__main__":

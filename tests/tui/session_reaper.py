@@ -20,8 +20,9 @@ import subprocess
 import sys
 import time
 
-# How long a program may take to end once its terminal is gone, on a loaded machine.
-GRACE = 30.0
+# How long a program may take to end once its terminal is gone: far above what a loaded machine
+# needs, counted from the server's end, which hangs up the terminals.
+GRACE = 10.0
 
 
 def parent_and_start(pid):

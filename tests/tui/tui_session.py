@@ -5,10 +5,12 @@ exit status, saves `stty -g` again, and then reads one line from the terminal (w
 shell would get next). The pane stays after the script ends, so the terminal's final
 modes can be inspected.
 
-Every wait of a test process waits for its event until one outer budget runs out, which
-ends before ctest's time limit, so that a test that fails still cleans up. A session's
-end kills its tmux server and checks that every process the server ran ended with its
-terminal; a reaper process does that even when the test process is killed.
+Every wait of a test process waits for its event until the entry's one budget runs out
+(test_budget), which ends before ctest's time limit, so that a test that fails still cleans
+up. That budget only ends a hang: a time the terminal UI promises is checked from the
+test's own action that starts it (wait_for_exit). A session's end kills its tmux server
+and checks that every process the server ran ended with its terminal; a reaper process
+does that even when the test process is killed.
 """
 
 import json
@@ -22,24 +24,20 @@ import tempfile
 import time
 import unittest
 
+import session_reaper
+from test_budget import DEADLINE, remaining
+
 FAKE = os.environ.get("VINTORAK_TUI_FAKE", "")
 TMUX = os.environ.get("TMUX_BIN", "tmux")
 REAPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session_reaper.py")
 
-# Seconds from the start of the test process to the end of every wait in it: generous for a
-# loaded machine, and within the 300 s that scripts/test gives each test.
-BUDGET = 240.0
-_DEADLINE = time.monotonic() + BUDGET
 # The reaper's own grace for programs to end once their terminal is gone, and some more.
-_REAPER_WAIT = 90.0
-
-
-def remaining():
-    """Seconds left of the outer budget; fails the test once it has run out."""
-    left = _DEADLINE - time.monotonic()
-    if left <= 0:
-        raise AssertionError(f"the test's budget of {BUDGET:.0f} s has run out")
-    return left
+_REAPER_WAIT = session_reaper.GRACE + 10.0
+# How long a failure's report may wait for tmux to show the screen, once the budget is spent.
+_REPORT_WAIT = 10.0
+# The terminal UI ends this soon after the key, signal or end of input that ends it: far above
+# what a loaded machine needs, far below a run that waits for work it should leave behind.
+EXIT_LIMIT = 5.0
 
 
 # Written by the terminal UI on every way out.
@@ -142,7 +140,7 @@ class TuiSession:
 
     def tmux(self, *args):
         completed = subprocess.run([TMUX, "-S", self.socket, *args], capture_output=True,
-                                   text=True, timeout=remaining())
+                                   text=True, timeout=remaining(f"tmux {' '.join(args)}"))
         if completed.returncode != 0:
             raise AssertionError(f"tmux {args}: {completed.stderr}")
         return completed.stdout
@@ -154,7 +152,7 @@ class TuiSession:
         """The screen for a failure's message, read after the budget may have run out."""
         try:
             return subprocess.run([TMUX, "-S", self.socket, "capture-pane", "-p"],
-                                  capture_output=True, text=True, timeout=30).stdout
+                                  capture_output=True, text=True, timeout=_REPORT_WAIT).stdout
         except subprocess.TimeoutExpired:
             return "(tmux did not answer)"
 
@@ -201,15 +199,31 @@ class TuiSession:
                 rows.append((match.group(2).strip(), match.group(3), match.group(1) == "▌"))
         return rows
 
-    def wait_until(self, condition, what):
-        """Waits for `condition` until the outer budget runs out."""
-        while time.monotonic() < _DEADLINE:
-            if condition():
-                return
+    def wait_until(self, condition, what, after_exit=False):
+        """Waits for `condition` until the entry's budget runs out. Unless the wait is for
+        something `after_exit`, it fails at once when the run has ended without it: nothing
+        on the screen changes then (a program that could not start shows why there)."""
+        while time.monotonic() < DEADLINE:
+            ended = not after_exit and self.ended()
+            try:
+                if condition():
+                    return
+            except subprocess.TimeoutExpired:
+                # A tmux call cut short by the budget: the report below names what was awaited.
+                break
+            if ended:
+                raise AssertionError(f"the run ended while waiting for {what}; "
+                                     f"{self._report()}")
             time.sleep(0.02)
-        raise AssertionError(f"the budget ran out waiting for {what}; screen:\n"
-                             f"{self._screen_for_report()}\n"
-                             f"calls: {self.calls()}\nexit status: {self.read_file('status')}")
+        raise AssertionError(f"the budget ran out waiting for {what}; {self._report()}")
+
+    def _report(self):
+        return (f"screen:\n{self._screen_for_report()}\n"
+                f"calls: {self.calls()}\nexit status: {self.read_file('status')}")
+
+    def ended(self):
+        """Whether the run has ended: the script writes the status the moment it does."""
+        return os.path.exists(os.path.join(self.dir, "status"))
 
     def wait_for_text(self, text):
         self.wait_until(lambda: text in self.screen(), repr(text))
@@ -235,10 +249,24 @@ class TuiSession:
         with open(path, encoding="utf-8") as f:
             return f.read()
 
-    def wait_for_exit(self):
-        """The exit status, once the script has saved the settings after the run."""
-        self.wait_until(lambda: self.read_file("after") is not None, "the exit")
+    def wait_for_exit(self, since):
+        """The exit status, once the script has saved the settings after the run. The run
+        must have ended within EXIT_LIMIT seconds of `since`, the time.monotonic() the test
+        read just before the action that ends it."""
+        self.wait_until(self.ended, "the exit", after_exit=True)
+        took = time.monotonic() - since
+        if took > EXIT_LIMIT:
+            raise AssertionError(f"the run ended {took:.1f} s after the action that ends it, "
+                                 f"more than {EXIT_LIMIT:.0f} s")
+        self.wait_until(lambda: self.read_file("after") is not None, "the settings after the exit",
+                        after_exit=True)
         return int(self.read_file("status"))
+
+    def exit_after_keys(self, *keys):
+        """Presses `keys`, which end the run, and returns the exit status (wait_for_exit)."""
+        since = time.monotonic()
+        self.keys(*keys)
+        return self.wait_for_exit(since)
 
     def pane_modes(self):
         fields = "alternate_on cursor_flag mouse_any_flag mouse_button_flag " \

@@ -202,9 +202,12 @@ export class Connection {
     this.log({ kind: 'service', method: 'bad_server_salt', msg_id: message.msgId, session_id: session.id });
   }
 
+  // Logged once the notice is ready to leave, as refuseSalt does: the first answer a data center
+  // writes takes its encoder a long while to warm up, which the entry's time then leaves out, so
+  // that a test can time what the client does after the notice.
   badMsg(session, message, code) {
-    this.log({ kind: 'service', method: 'bad_msg_notification', error_code: code, msg_id: message.msgId, session_id: session.id });
     session.queue(serializeObject({ _: 'mt_bad_msg_notification', badMsgId: message.msgId, badMsgSeqno: message.seqNo, errorCode: code }), { contentRelated: false });
+    this.log({ kind: 'service', method: 'bad_msg_notification', error_code: code, msg_id: message.msgId, session_id: session.id });
   }
 
   checkMsgId(session, message) {

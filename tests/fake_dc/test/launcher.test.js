@@ -1,16 +1,19 @@
 // The launcher and the seeding helper as other tests use them: start server.js, read
 // its ready file, talk to it, seed a session database, read the request log, stop it.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import Long from 'long';
 import { ClientTransport, EncryptedSession, withLayer } from './client/mini_client.js';
 import { fixtureAccount } from './helpers.js';
+import { execFileWithin, within } from '../../support/test_budget.mjs';
+// Imported for what it does: the scratch directories go with the entry, also when ctest kills it.
+import '../../support/entry_directory.mjs';
 
 const HERE = fileURLToPath(new URL('..', import.meta.url));
 
@@ -29,6 +32,12 @@ function scratchDir() {
   return dir;
 }
 
+// Runs Debian's Python with `args` within the entry's budget; returns its stdout as text.
+function python(args, options = {}) {
+  const what = args[0] === '-c' ? 'a Python query of the session database' : basename(args[0]);
+  return execFileWithin('/usr/bin/python3', args, options, what).toString();
+}
+
 function startServer(dir, { extraArgs = [], account = fixtureAccount({ inject: [{ method: 'messages.getPinnedDialogs', error: 'FLOOD_WAIT_1' }] }) } = {}) {
   const accountPath = join(dir, 'account.json');
   writeFileSync(accountPath, JSON.stringify(account));
@@ -36,9 +45,9 @@ function startServer(dir, { extraArgs = [], account = fixtureAccount({ inject: [
   const child = spawn(process.execPath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
   started.push(child);
   const lines = createInterface({ input: child.stdout });
-  const nextLine = () => new Promise((resolve) => lines.once('line', (line) => resolve(JSON.parse(line))));
-  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
-  return { child, nextLine, exited };
+  const nextLine = () => within(new Promise((resolve) => lines.once('line', (line) => resolve(JSON.parse(line)))), 'a line from the fake data center');
+  const exit = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  return { child, nextLine, exited: () => within(exit, 'the fake data center to exit') };
 }
 
 describe('launcher', () => {
@@ -82,11 +91,11 @@ describe('launcher', () => {
   test('the seeding helper writes the session layout with loopback addresses and keys', () => {
     const dataDir = join(dir, 'data');
     const script = join(HERE, 'seed_session.py');
-    const sessionPath = execFileSync('/usr/bin/python3', [script, '--ready', join(dir, 'ready.json'), '--data-dir', dataDir, '--peers']).toString().trim();
+    const sessionPath = python([script, '--ready', join(dir, 'ready.json'), '--data-dir', dataDir, '--peers']).trim();
     assert.equal(sessionPath, join(dataDir, 'telegram.session'));
     assert.equal(statSync(sessionPath).mode & 0o777, 0o600);
     assert.equal(statSync(dataDir).mode & 0o777, 0o700);
-    const dump = JSON.parse(execFileSync('/usr/bin/python3', ['-c', `
+    const dump = JSON.parse(python(['-c', `
 import json, sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 q = lambda sql: [list(r) for r in db.execute(sql)]
@@ -97,7 +106,7 @@ print(json.dumps({
   "dcs": [[r[0], r[1], r[2], None if r[3] is None else bytes(r[3]).hex()] for r in db.execute("SELECT dc_id, ipv4, ipv6, auth_key FROM dc_option ORDER BY dc_id")],
   "peers": q("SELECT peer_id, hash, subtype FROM peer_info ORDER BY peer_id"),
   "state": q("SELECT pts, qts, date, seq FROM update_state"),
-}))`, sessionPath]).toString());
+}))`, sessionPath]));
     assert.equal(dump.version, 1);
     assert.deepEqual(dump.tables, ['channel_state', 'dc_home', 'dc_option', 'peer_info', 'update_state']);
     assert.deepEqual(dump.home, [[2]]);
@@ -106,13 +115,13 @@ print(json.dumps({
     assert.equal(dump.dcs.find((d) => d[0] === 2)[3], dc2.auth_key);
     assert.deepEqual(dump.peers, [[-1000000004001, 9005, 4], [-1000000004000, 9004, 8], [-300, 0, null], [1000, -7001, 1], [2000, 8002, null], [2001, 8003, 2]]);
     assert.deepEqual(dump.state, [[100, 3, 1700000000, 7]]);
-    assert.throws(() => execFileSync('/usr/bin/python3', [script, '--ready', join(dir, 'ready.json'), '--data-dir', dataDir], { stdio: 'pipe' }), /exists/);
+    assert.throws(() => python([script, '--ready', join(dir, 'ready.json'), '--data-dir', dataDir], { stdio: 'pipe' }), /exists/);
 
-    execFileSync('/usr/bin/python3', [script, '--ready', join(dir, 'ready.json'), '--data-dir', dataDir, '--replace', '--keys', 'all', '--no-self', '--no-update-state']);
-    const counts = execFileSync('/usr/bin/python3', ['-c', `
+    python([script, '--ready', join(dir, 'ready.json'), '--data-dir', dataDir, '--replace', '--keys', 'all', '--no-self', '--no-update-state']);
+    const counts = python(['-c', `
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
-print(*[db.execute(q).fetchone()[0] for q in ("SELECT count(auth_key) FROM dc_option", "SELECT count(*) FROM peer_info", "SELECT count(*) FROM update_state")])`, sessionPath]).toString().trim();
+print(*[db.execute(q).fetchone()[0] for q in ("SELECT count(auth_key) FROM dc_option", "SELECT count(*) FROM peer_info", "SELECT count(*) FROM update_state")])`, sessionPath]).trim();
     assert.equal(counts, `${ready.dcs.length} 0 0`);
   });
 
@@ -130,11 +139,11 @@ test('the launcher stops on SIGTERM and on the end of stdin', async () => {
   const byTerm = startServer(scratchDir());
   await byTerm.nextLine();
   byTerm.child.kill('SIGTERM');
-  assert.deepEqual(await byTerm.exited, { code: 0, signal: null });
+  assert.deepEqual(await byTerm.exited(), { code: 0, signal: null });
   const byStdin = startServer(scratchDir());
   await byStdin.nextLine();
   byStdin.child.stdin.end();
-  assert.deepEqual(await byStdin.exited, { code: 0, signal: null });
+  assert.deepEqual(await byStdin.exited(), { code: 0, signal: null });
 });
 
 test('a restarted server reuses the keys and ports of an earlier ready file', async () => {
@@ -142,7 +151,7 @@ test('a restarted server reuses the keys and ports of an earlier ready file', as
   const first = startServer(dir);
   const ready = await first.nextLine();
   first.child.kill('SIGTERM');
-  await first.exited;
+  await first.exited();
   writeFileSync(join(dir, 'earlier.json'), JSON.stringify(ready));
   const second = startServer(dir, { extraArgs: ['--reuse-ready', join(dir, 'earlier.json')] });
   const again = await second.nextLine();
@@ -153,7 +162,7 @@ test('a restarted server reuses the keys and ports of an earlier ready file', as
   assert.equal((await session.invoke({ _: 'updates.getState' })).value.pts, 100);
   session.close();
   second.child.kill('SIGTERM');
-  await second.exited;
+  await second.exited();
 });
 
 test('stdin commands scan the latest login token and report the state that follows', async () => {
@@ -175,5 +184,5 @@ test('stdin commands scan the latest login token and report the state that follo
   assert.deepEqual(state.ready.dcs.map((d) => [d.id, d.authorized]), [[1, false], [2, true], [4, false]]);
   session.close();
   server.child.kill('SIGTERM');
-  await server.exited;
+  await server.exited();
 });

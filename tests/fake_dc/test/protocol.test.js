@@ -9,6 +9,7 @@ import { DH_PRIME } from '../lib/crypto.js';
 import { schema } from '../lib/tl_schema.js';
 import { ClientClock, ClientTransport, EncryptedSession, exchangeKey, plainCall, withLayer, write } from './client/mini_client.js';
 import { dcInfo, openSession, rpcEntries, startFake } from './helpers.js';
+import { within } from '../../support/test_budget.mjs';
 
 describe('transport and key exchange', () => {
   let fake;
@@ -176,17 +177,15 @@ describe('encrypted session', () => {
   test('ping_delay_disconnect closes the connection when no ping follows', async () => {
     const session = await openSession(fake, 2);
     await session.invoke({ _: 'mt_ping_delay_disconnect', pingId: Long.ONE, disconnectDelay: 1 });
-    await new Promise((resolve) => session.transport.socket.once('close', resolve));
+    await within(new Promise((resolve) => session.transport.socket.once('close', resolve)), 'the connection to close');
   });
 
   test('updates pushed by the server reach live sessions', async () => {
     const session = await openSession(fake, 2);
     await session.invoke({ _: 'updates.getState' });
     fake.dc(2).pushUpdates({ _: 'updateShort', update: { _: 'updateLoginToken' }, date: 0 });
-    const updateShort = schema().entry('updateShort').id;
-    for (let i = 0; i < 50 && !session.received.some((m) => m.id === updateShort); i++) await new Promise((r) => setTimeout(r, 10));
-    const pushed = session.received.find((m) => m.id === updateShort);
-    assert.ok(pushed, 'updateShort received');
+    assert.equal((await session.nextUpdate())._, 'updateShort');
+    const pushed = session.received.find((m) => m.id === schema().entry('updateShort').id);
     assert.equal(pushed.seqNo % 2, 1);
     session.close();
   });
@@ -196,17 +195,12 @@ describe('encrypted session', () => {
     // a new session after a clock correction, is no subscriber.
     const session = await openSession(fake, 2);
     await session.invoke({ _: 'mt_ping', pingId: Long.fromNumber(3) });
-    const updateShort = schema().entry('updateShort').id;
     const push = () => fake.dc(2).pushUpdates({ _: 'updateShort', update: { _: 'updateLoginToken' }, date: 0 });
-    const waitForUpdate = async () => {
-      for (let i = 0; i < 50 && !session.received.some((m) => m.id === updateShort); i++) await new Promise((r) => setTimeout(r, 10));
-      return session.received.some((m) => m.id === updateShort);
-    };
     push();
-    assert.equal(await waitForUpdate(), false);
+    assert.equal(await session.nextUpdate(500), null, 'an update reached a session that never called the API');
     await session.invoke({ _: 'updates.getState' });
     push();
-    assert.equal(await waitForUpdate(), true);
+    assert.equal((await session.nextUpdate())._, 'updateShort');
     session.close();
   });
 

@@ -118,23 +118,33 @@ TEST(PasswordPrompt, WithoutATerminalItFailsWithTheSystemError) {
   ::close(fds[1]);
 }
 
+// Forks a child whose controlling terminal is `pty` and whose `signal_number` has `action`; it
+// prompts there and exits with what `verdict` makes of the line it read, or 3 when the prompt
+// failed. Returns the child's process ID.
+template <class Verdict>
+pid_t prompt_in_child(const PseudoTerminal& pty, int signal_number, sighandler_t action,
+                      Verdict verdict) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    ::ioctl(pty.terminal(), TIOCSCTTY, 0);
+    ::signal(signal_number, action);
+    try {
+      ::_exit(verdict(text_of(prompt_password_on(pty.terminal(), kPrompt))));
+    } catch (...) {
+    }
+    ::_exit(3);
+  }
+  return child;
+}
+
 // Ctrl-C at the prompt ends the process as the signal would, and the terminal is left with
 // echo on. The prompt runs in a child whose controlling terminal is the pseudo-terminal, so
 // the key reaches it as SIGINT through the terminal itself.
 TEST(PasswordPrompt, CtrlCEndsTheProcessWithEchoRestored) {
   PseudoTerminal pty;
-  const pid_t child = ::fork();
+  const pid_t child = prompt_in_child(pty, SIGINT, SIG_DFL, [](const std::string&) { return 3; });
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::setsid();
-    ::ioctl(pty.terminal(), TIOCSCTTY, 0);
-    ::signal(SIGINT, SIG_DFL);
-    try {
-      prompt_password_on(pty.terminal(), kPrompt);
-    } catch (...) {
-    }
-    ::_exit(3);
-  }
   ASSERT_THAT(pty.screen_until(kPrompt), HasSubstr(kPrompt));
   EXPECT_FALSE(pty.echo_on());
   pty.type("secr\x03");
@@ -144,6 +154,27 @@ TEST(PasswordPrompt, CtrlCEndsTheProcessWithEchoRestored) {
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   EXPECT_TRUE(pty.echo_on());
   EXPECT_THAT(pty.screen_until("secr", 200), Not(HasSubstr("secr")));
+}
+
+// A signal the process ignores (SIGHUP under nohup, SIGINT for a script's background job) leaves
+// the prompt waiting for its line, and stays ignored afterwards.
+TEST(PasswordPrompt, SignalsTheProcessIgnoresLeaveThePromptWaiting) {
+  for (const int ignored : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    PseudoTerminal pty;
+    const pid_t child = prompt_in_child(pty, ignored, SIG_IGN, [ignored](const std::string& line) {
+      struct sigaction after {};
+      ::sigaction(ignored, nullptr, &after);
+      return line == "pw" && after.sa_handler == SIG_IGN ? 0 : 4;
+    });
+    ASSERT_GE(child, 0);
+    ASSERT_THAT(pty.screen_until(kPrompt), HasSubstr(kPrompt));
+    ASSERT_EQ(::kill(child, ignored), 0);
+    pty.type("pw\n");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "signal " << ignored << ": status " << status;
+  }
 }
 
 }  // namespace

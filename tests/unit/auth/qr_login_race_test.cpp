@@ -12,6 +12,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "auth/qr_login.h"
 #include "mtproto/error.h"
@@ -61,11 +62,21 @@ asio::awaitable<QrOutcome> never_scanned(std::atomic<bool>& cancelled) {
   co_return QrOutcome::Done;
 }
 
-bool sigint_has_default_action() {
-  struct sigaction current {};
-  ::sigaction(SIGINT, nullptr, &current);
-  return current.sa_handler == SIG_DFL;
+// A phase that meets the signals in `sent` and then finishes.
+asio::awaitable<QrOutcome> signalled_then_done(std::vector<int> sent) {
+  for (const int signal_number : sent) ::kill(::getpid(), signal_number);
+  asio::steady_timer settle(co_await asio::this_coro::executor, 100ms);
+  co_await settle.async_wait(asio::use_awaitable);
+  co_return QrOutcome::Done;
 }
+
+sighandler_t action_of(int signal_number) {
+  struct sigaction current {};
+  ::sigaction(signal_number, nullptr, &current);
+  return current.sa_handler;
+}
+
+bool sigint_has_default_action() { return action_of(SIGINT) == SIG_DFL; }
 
 TEST(AwaitQrLogin, TheOutcomeOfThePhaseIsReturned) {
   for (const QrOutcome outcome : {QrOutcome::Done, QrOutcome::PasswordNeeded}) {
@@ -100,6 +111,19 @@ TEST(AwaitQrLogin, CtrlCCancelsThePhaseAndLeavesSigintAsItWas) {
   EXPECT_TRUE(cancelled);
   // The password prompt that may follow relies on Ctrl-C ending the process again.
   EXPECT_TRUE(sigint_has_default_action());
+}
+
+// A login started to ignore a signal (SIGHUP under nohup, SIGINT as a script's background job)
+// is neither cancelled nor ended by it, and leaves it ignored.
+TEST(AwaitQrLogin, SignalsTheProcessIgnoresStayIgnored) {
+  const std::vector<int> ignored = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  for (const int signal_number : ignored) ::signal(signal_number, SIG_IGN);
+  asio::io_context context;
+  EXPECT_EQ(race(signalled_then_done(ignored), 1h, context), QrOutcome::Done);
+  for (const int signal_number : ignored) {
+    EXPECT_EQ(action_of(signal_number), SIG_IGN) << signal_number;
+    ::signal(signal_number, SIG_DFL);
+  }
 }
 
 }  // namespace

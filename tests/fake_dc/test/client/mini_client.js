@@ -20,6 +20,7 @@ import {
   tmpAesKeyIv,
   xorBytes,
 } from '../../lib/crypto.js';
+import { within } from '../../../support/test_budget.mjs';
 
 const require = createRequire(import.meta.url);
 const { __tlWriterMap: writerMap } = require('@mtcute/tl/binary/writer.js');
@@ -78,10 +79,10 @@ export class ClientTransport {
   }
 
   static connect(port, options = {}) {
-    return new Promise((resolve, reject) => {
+    return within(new Promise((resolve, reject) => {
       const socket = net.connect(port, '127.0.0.1', () => resolve(new ClientTransport(socket, options)));
       socket.once('error', reject);
-    });
+    }), `a connection to port ${port}`);
   }
 
   send(payload) {
@@ -126,16 +127,13 @@ export class ClientTransport {
     }
   }
 
-  receive(timeoutMs = 5000) {
+  // The next packet, waited for within the test entry's budget: a loaded machine only makes it
+  // come later.
+  receive() {
     if (this.packets.length) return Promise.resolve(this.packets.shift());
     if (this.closed) return Promise.reject(new Error('connection closed'));
-    return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error('no packet in time')), timeoutMs);
-      this.waiters.push({
-        resolve: (v) => { clearTimeout(timer); resolve(v); },
-        reject: (e) => { clearTimeout(timer); reject(e); },
-      });
-    });
+    const next = new Promise((resolve, reject) => this.waiters.push({ resolve, reject }));
+    return within(next, 'a packet from the fake data center');
   }
 
   close() {
@@ -337,7 +335,7 @@ export class EncryptedSession {
     for (;;) {
       let packet;
       try {
-        packet = await this.transport.receive(60000);
+        packet = await this.transport.receive();
       } catch (err) {
         for (const p of this.pending.values()) p.reject(err);
         this.pending.clear();
@@ -424,20 +422,26 @@ export class EncryptedSession {
     }
   }
 
-  // The next Updates object the server pushed, or null when none comes in time.
-  nextUpdate(timeoutMs = 5000) {
-    if (this.updates.length) return Promise.resolve(this.updates.shift());
-    return new Promise((resolve) => {
-      const waiter = (obj) => {
-        clearTimeout(timer);
-        resolve(obj);
-      };
-      const timer = setTimeout(() => {
-        this.updateWaiters.splice(this.updateWaiters.indexOf(waiter), 1);
-        resolve(null);
-      }, timeoutMs);
+  // The next Updates object the server pushes, waited for within the test entry's budget; or,
+  // given `quietMs` to show that none comes, null when none has come by then.
+  async nextUpdate(quietMs) {
+    if (this.updates.length) return this.updates.shift();
+    let waiter;
+    const pushed = new Promise((resolve) => {
+      waiter = resolve;
       this.updateWaiters.push(waiter);
     });
+    let timer;
+    const quiet = new Promise((resolve) => {
+      if (quietMs !== undefined) timer = setTimeout(() => resolve(null), quietMs);
+    });
+    try {
+      return await within(Promise.race([pushed, quiet]), 'an update from the fake data center');
+    } finally {
+      clearTimeout(timer);
+      const at = this.updateWaiters.indexOf(waiter);
+      if (at !== -1) this.updateWaiters.splice(at, 1);
+    }
   }
 
   close() {
